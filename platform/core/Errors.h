@@ -1,0 +1,40 @@
+#pragma once
+// Error types the program raises, named after the run-time library's classes
+// whose messages the program shows. Every error carries its final message text.
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace plat {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message);
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+#define PLAT_DECLARE_ERROR(Name, Base) \
+    class Name : public Base {         \
+    public:                            \
+        using Base::Base;              \
+    };
+
+PLAT_DECLARE_ERROR(EConvertError, Exception)   // text to number/date conversions
+PLAT_DECLARE_ERROR(EVariantError, Exception)   // variant conversions ("Could not convert variant ...")
+PLAT_DECLARE_ERROR(EDatabaseError, Exception)  // in-memory table errors ("Field '%s' must have a value")
+PLAT_DECLARE_ERROR(EStreamError, Exception)    // file streams
+PLAT_DECLARE_ERROR(EFOpenError, EStreamError)  // "Cannot open file \"%s\". %s"
+PLAT_DECLARE_ERROR(EFCreateError, EStreamError)// "Cannot create file \"%s\". %s"
+PLAT_DECLARE_ERROR(EListError, Exception)      // "List index out of bounds (%d)"
+PLAT_DECLARE_ERROR(EOleError, Exception)       // automation: unknown class or member
+PLAT_DECLARE_ERROR(EOleException, EOleError)   // automation: the server's own description
+PLAT_DECLARE_ERROR(EOverflow, Exception)       // fixed-point overflow
+
+#undef PLAT_DECLARE_ERROR
+
+} // namespace plat

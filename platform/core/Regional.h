@@ -1,0 +1,64 @@
+#pragma once
+// The user's regional settings and the text conversions that depend on them.
+// The program reads them from the locale and never changes them; tests replace
+// them with ScopedFormatSettings.
+#include "Bcd.h"
+#include "Currency.h"
+#include "DateTime.h"
+#include <QChar>
+#include <QString>
+
+namespace plat {
+
+struct FormatSettings {
+    QChar decimalSeparator = '.';
+    QChar thousandSeparator = ',';
+    QChar dateSeparator = '/';
+    QChar timeSeparator = ':';
+    QString shortDateFormat = "dd/MM/yyyy";   // Delphi letters: d, dd, M, MM, yy, yyyy
+
+    static FormatSettings fromSystemLocale();
+    static const FormatSettings &current();
+};
+
+// Replaces the current settings for the lifetime of the object (tests).
+class ScopedFormatSettings {
+public:
+    explicit ScopedFormatSettings(const FormatSettings &s);
+    ~ScopedFormatSettings();
+    ScopedFormatSettings(const ScopedFormatSettings &) = delete;
+    ScopedFormatSettings &operator=(const ScopedFormatSettings &) = delete;
+
+private:
+    FormatSettings m_previous;
+};
+
+// Number text: optional sign, digits with at most one regional decimal
+// separator, optional exponent; no thousands separator; surrounding blanks
+// are allowed. Anything else fails.
+double StrToFloat(const QString &s);         // EConvertError "'%s' is not a valid floating point value"
+bool TryStrToFloat(const QString &s, double &out);
+Currency StrToCurr(const QString &s);        // same rules and message, exact to 4 places
+bool TryStrToCurr(const QString &s, Currency &out);
+Bcd StrToBcd(const QString &s);              // empty is 0; EConvertError "%s is not a valid BCD value"
+int StrToInt(const QString &s);              // EConvertError "'%s' is not a valid integer value"
+
+QString CurrToStr(Currency c);               // regional separator, no grouping, no trailing zeros (2.5)
+QString FloatToStr(double d);                // shortest round-trip form, regional separator
+QString BcdToStr(const Bcd &b);              // regional separator, no trailing zeros
+
+// Delphi's FormatFloat for the patterns the program uses: sections split by ';',
+// '#', '0', ',', '.', quoted literals. "#,0.00;-#,0.00", "#,###\" KB\"", "# doc(s)".
+QString FormatFloat(const QString &pattern, double value);
+QString FormatCurr(const QString &pattern, Currency value);
+
+// Delphi's FormatDateTime: yyyy, yy, mm/m (month, or minutes after h), dd/d,
+// hh/h, nn/n, ss/s, zzz, '/' and ':' as the regional separators, quoted text.
+QString FormatDateTime(const QString &pattern, DateTime dt);
+// Parses text in the regional short date format.
+bool TryStrToDate(const QString &s, DateTime &out);
+
+// Blanks and control characters (codes 0..32) removed at both ends.
+QString Trim(const QString &s);
+
+} // namespace plat
