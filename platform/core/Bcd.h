@@ -1,6 +1,7 @@
 #pragma once
 // Fixed-point decimal of a given scale (the BCD fields: 16,2; 15,4; 15,2; 14,6).
 // A value is an unscaled integer and a scale; rescaling rounds half-even.
+// Overflow of the 64-bit unscaled value raises EOverflow "BCD overflow".
 #include "Currency.h"
 #include <QString>
 #include <cstdint>
@@ -16,6 +17,10 @@ public:
     // Plain text with '.' as separator, optional sign and exponent; EConvertError
     // "%s is not a valid BCD value" otherwise. Empty text is 0.
     static Bcd fromPlainString(const QString &text);
+    // The same rules with the given decimal separator (StrToBcd passes the regional one).
+    // The scale is the one the text writes ("1.50": 2), at most 18; fraction digits
+    // beyond 64 bits are rounded off half-even; too many whole digits raise EOverflow.
+    static Bcd parse(const QString &text, QChar separator);
 
     int64_t unscaled() const { return m_unscaled; }
     int scale() const { return m_scale; }
@@ -25,6 +30,7 @@ public:
 
     double toDouble() const;
     Currency toCurrency() const;                     // rounded half-even to 4 places
+    Currency mulCurrency(Currency factor) const;     // exact product, rounded half-even once
     QString toPlainString() const;                   // '.' separator, trailing zeros dropped
 
     Bcd operator+(const Bcd &o) const;

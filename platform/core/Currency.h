@@ -1,7 +1,7 @@
 #pragma once
 // Fixed-point amount with four decimal places: the value times 10,000 in 64 bits.
 // Every product, quotient and conversion from floating point rounds to four
-// places, an exact half to the even neighbour. Overflow raises EOverflow.
+// places, an exact half to the even neighbour. Overflow raises EOverflow, division by zero EZeroDivide.
 #include <QString>
 #include <compare>
 #include <cstdint>
@@ -16,6 +16,9 @@ public:
     static constexpr Currency fromRaw(int64_t raw) { Currency c; c.m_raw = raw; return c; }
     static Currency fromDouble(double value);       // rounds half-even to 4 places
     static Currency fromInt(int64_t value);
+    // A floating value at its full (shortest decimal) value times an amount,
+    // rounded half-even once: the first step of amount arithmetic on a double.
+    static Currency multiply(double value, Currency factor);
 
     constexpr int64_t raw() const { return m_raw; }
     double toDouble() const;

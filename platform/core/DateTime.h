@@ -18,6 +18,9 @@ public:
     constexpr double value() const { return m_value; }
     QDate date() const;
     QDateTime toQDateTime() const;
+    // Calendar date and time of day, the time rounded to the millisecond; a
+    // negative value's fraction is still the time forward from midnight.
+    void decode(int &year, int &month, int &day, int &hour, int &minute, int &second, int &msec) const;
     constexpr auto operator<=>(const DateTime &) const = default;
 
 private:

@@ -33,7 +33,9 @@ PLAT_DECLARE_ERROR(EFCreateError, EStreamError)// "Cannot create file \"%s\". %s
 PLAT_DECLARE_ERROR(EListError, Exception)      // "List index out of bounds (%d)"
 PLAT_DECLARE_ERROR(EOleError, Exception)       // automation: unknown class or member
 PLAT_DECLARE_ERROR(EOleException, EOleError)   // automation: the server's own description
-PLAT_DECLARE_ERROR(EOverflow, Exception)       // fixed-point overflow
+PLAT_DECLARE_ERROR(EOverflow, Exception)       // fixed-point overflow ("Floating point overflow")
+PLAT_DECLARE_ERROR(EZeroDivide, Exception)     // "Floating point division by zero"
+PLAT_DECLARE_ERROR(EInvalidOp, Exception)      // "Invalid floating point operation" (NaN)
 
 #undef PLAT_DECLARE_ERROR
 

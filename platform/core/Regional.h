@@ -16,6 +16,8 @@ struct FormatSettings {
     QChar dateSeparator = '/';
     QChar timeSeparator = ':';
     QString shortDateFormat = "dd/MM/yyyy";   // Delphi letters: d, dd, M, MM, yy, yyyy
+    QString shortTimeFormat = "hh:nn";        // Delphi letters: h, hh, n, nn, s, ss, ampm
+    QString longTimeFormat = "hh:nn:ss";
 
     static FormatSettings fromSystemLocale();
     static const FormatSettings &current();
@@ -42,19 +44,26 @@ Currency StrToCurr(const QString &s);        // same rules and message, exact to
 bool TryStrToCurr(const QString &s, Currency &out);
 Bcd StrToBcd(const QString &s);              // empty is 0; EConvertError "%s is not a valid BCD value"
 int StrToInt(const QString &s);              // EConvertError "'%s' is not a valid integer value"
+bool TryStrToInt(const QString &s, int &out); // optional sign and decimal digits, blanks at the ends
 
 QString CurrToStr(Currency c);               // regional separator, no grouping, no trailing zeros (2.5)
-QString FloatToStr(double d);                // shortest round-trip form, regional separator
+QString FloatToStr(double d);                // 15 significant digits, regional separator, 1E20 / 1E-5 outside
 QString BcdToStr(const Bcd &b);              // regional separator, no trailing zeros
 
 // Delphi's FormatFloat for the patterns the program uses: sections split by ';',
 // '#', '0', ',', '.', quoted literals. "#,0.00;-#,0.00", "#,###\" KB\"", "# doc(s)".
+// A double is taken at 15 significant digits; the shown digits round half away
+// from zero. A '#' shows nothing of a zero whole part; no exponent forms.
 QString FormatFloat(const QString &pattern, double value);
 QString FormatCurr(const QString &pattern, Currency value);
+QString FormatBcd(const QString &pattern, const Bcd &value);
 
 // Delphi's FormatDateTime: yyyy, yy, mm/m (month, or minutes after h), dd/d,
 // hh/h, nn/n, ss/s, zzz, '/' and ':' as the regional separators, quoted text.
 QString FormatDateTime(const QString &pattern, DateTime dt);
+// "c": the short date, then the long time unless the value is midnight exactly.
+QString DateTimeToStr(DateTime dt);
+QString DateToStr(DateTime dt);
 // Parses text in the regional short date format.
 bool TryStrToDate(const QString &s, DateTime &out);
 
