@@ -494,7 +494,11 @@ bool parseDigits(QStringView s, int &value, int &width)
 
 FormatSettings FormatSettings::fromSystemLocale()
 {
-    const QLocale locale = QLocale::system();
+    return fromLocale(QLocale::system());
+}
+
+FormatSettings FormatSettings::fromLocale(const QLocale &locale)
+{
     FormatSettings s;
     s.decimalSeparator = firstChar(locale.decimalPoint(), u'.');
     s.thousandSeparator = firstChar(locale.groupSeparator(), u',');

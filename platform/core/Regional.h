@@ -6,6 +6,7 @@
 #include "Currency.h"
 #include "DateTime.h"
 #include <QChar>
+#include <QLocale>
 #include <QString>
 
 namespace plat {
@@ -20,6 +21,9 @@ struct FormatSettings {
     QString longTimeFormat = "hh:nn:ss";
 
     static FormatSettings fromSystemLocale();
+    // Qt's short date and time formats in Delphi's letters; a short date format
+    // without numeric day, month and year falls back to dd/MM/yyyy.
+    static FormatSettings fromLocale(const QLocale &locale);
     static const FormatSettings &current();
 };
 
