@@ -205,6 +205,7 @@ signals:
 private:
     ClientDataSet *m_dataSet = nullptr;
     bool m_autoEdit = true;
+    QMetaObject::Connection m_dataSetGone;
 };
 
 } // namespace plat
