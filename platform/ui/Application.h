@@ -26,6 +26,8 @@ public:
     void processMessages();                  // runs pending events, returns
     void terminate();                        // ends the message loop, no message
     bool terminated() const;
+    // Runs the message loop; returns at once when terminate() came first.
+    int run();
 
     // Shows the error's message in an error box (through Dialogs).
     void handleException(const std::exception_ptr &e);
@@ -38,6 +40,7 @@ signals:
 
 private:
     Application();
+    ~Application() override;
     struct Impl;
     Impl *d;
 };

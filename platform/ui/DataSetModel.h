@@ -67,6 +67,17 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    void attach(ClientDataSet *ds);
+    void readStructure();
+    bool readable(int row, int column) const;
+    void onReset();
+    void onInserted(int first, int last);
+    void onRemoved(int first, int last);
+    void onChanged(int row);
+    void onState(plat::DataSetState state);
+    void dropInsertingRow();
+    void followInsertState();
+
     struct Impl;
     Impl *d;
 };

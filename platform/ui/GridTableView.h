@@ -260,14 +260,21 @@ private:
     friend class GridColumn;
     friend class GridDelegate;
     friend class GridFooter;
+    friend class IndicatorHeader;
     void columnChanged(GridColumn *c, bool structural);
     void rebuildColumns();
+    void applyColumnLayout();
     void applySort();
     void fitColumns();
-    void recomputeFooter();
+    void recomputeFooter() const;
+    void linkTable();
     void syncFromTable(int record);
+    void focusInsertingRow();
     void moveToNextCell();
+    int firstVisibleColumn() const;
+    bool cellEditable(const QModelIndex &index) const;
     void writeCell(const QModelIndex &index, const Variant &v);
+    QModelIndex indexWidgetIndex(QWidget *editor) const;
     QModelIndex sourceIndex(const QModelIndex &viewIndex) const;
     std::vector<int> sortedSelectedRows() const;
 

@@ -20,6 +20,10 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace plat {
+class ClientDataSet;
+}
+
 class QLineEdit;
 class QToolButton;
 
@@ -52,7 +56,6 @@ private:
     QPointer<GridTableView> m_view;
     QString m_keyFieldNames;
     QString m_listFieldName;
-    int m_listColumn = -1;
     bool m_sizeable = false;
     int m_dropDownWidth = 0;
     int m_dropDownRows = 8;
@@ -104,17 +107,24 @@ private:
     void textEdited(const QString &t);
     void acceptText();
     void showValueText();
+    void take(const Variant &key, const QString &text);
     int findRowByKey(const Variant &key) const;
+    int findRecord(const QString &fieldName, const QString &text) const;
+    ClientDataSet *table() const;
+    void watchTable();
 
     LookupComboBoxProperties m_props;
     QLineEdit *m_edit;
     QToolButton *m_button;
     QWidget *m_popup = nullptr;
     GridTableView *m_popupView = nullptr;
+    QWidget *m_grip = nullptr;
     int m_popupRevision = -1;
     Variant m_value;
     bool m_modified = false;
     bool m_settingText = false;
+    QMetaObject::Connection m_tableLink;
+    QPointer<ClientDataSet> m_watched;
 };
 
 // The lookup combo box as a grid column's editor.

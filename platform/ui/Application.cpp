@@ -1,0 +1,132 @@
+#include "platform/ui/Application.h"
+
+#include "platform/core/Errors.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace plat {
+
+namespace {
+
+// Turns Qt's status tips into the application's current hint: a control with
+// a hint sets it when the pointer enters, and Qt sends an empty tip when the
+// pointer leaves it.
+class HintFilter : public QObject {
+public:
+    explicit HintFilter(Application *app) : QObject(app), m_app(app) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::StatusTip)
+            m_app->setHint(static_cast<QStatusTipEvent *>(e)->tip());
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    Application *m_app;
+};
+
+QString messageOf(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const Exception &x) {
+        return x.message();
+    } catch (const std::exception &x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+struct Application::Impl {
+    QString title;
+    QString hint;
+    bool terminated = false;
+};
+
+Application &Application::instance()
+{
+    static Application *app = new Application();
+    return *app;
+}
+
+Application::Application() : d(new Impl)
+{
+    if (auto *core = QCoreApplication::instance()) {
+        setParent(core);
+        core->installEventFilter(new HintFilter(this));
+        if (auto *disp = QAbstractEventDispatcher::instance(core->thread()))
+            connect(disp, &QAbstractEventDispatcher::aboutToBlock, this, &Application::idle);
+        d->title = QCoreApplication::applicationName();
+    }
+}
+
+Application::~Application() { delete d; }
+
+QString Application::title() const { return d->title; }
+
+void Application::setTitle(const QString &title)
+{
+    d->title = title;
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        gui->setApplicationDisplayName(title);
+}
+
+QString Application::hint() const { return d->hint; }
+
+void Application::setHint(const QString &hint)
+{
+    if (hint == d->hint)
+        return;
+    d->hint = hint;
+    emit hintChanged(hint);
+}
+
+void Application::processMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void Application::terminate()
+{
+    d->terminated = true;
+    QCoreApplication::quit();
+    // quit() does nothing before the loop runs; a queued call ends it as soon
+    // as it starts.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+}
+
+bool Application::terminated() const { return d->terminated; }
+
+int Application::run()
+{
+    if (d->terminated)
+        return 0;
+    return QCoreApplication::exec();
+}
+
+void Application::handleException(const std::exception_ptr &e)
+{
+    Dialogs::current().showError(QApplication::activeWindow(), messageOf(e));
+}
+
+bool Application::guard(const std::function<void()> &fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (...) {
+        handleException(std::current_exception());
+        return false;
+    }
+}
+
+} // namespace plat
