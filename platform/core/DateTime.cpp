@@ -20,7 +20,11 @@ qint64 epochJulianDay()
 // back from the epoch and its fraction is still the time forward from midnight.
 void split(double value, qint64 &days, qint64 &msecs)
 {
-    const double scaled = std::round(value * double(MSecsPerDay));
+    // Far outside the calendar (or not a number) gives a day no calendar check accepts.
+    const double limit = 1e8 * double(MSecsPerDay);
+    double scaled = std::round(value * double(MSecsPerDay));
+    if (!(scaled > -limit && scaled < limit))
+        scaled = limit;
     const qint64 total = qint64(scaled);
     days = total / MSecsPerDay;
     msecs = total % MSecsPerDay;

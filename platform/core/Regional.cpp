@@ -465,11 +465,7 @@ void appendDateTime(QString &out, const QString &pattern, DateTime dt, const For
             out += pattern.mid(i, count);
             break;
         }
-        lastToken = token == u'N' ? QChar(u'H') : token;
-        if (token == u'N')
-            lastToken = QChar(u'N');
-        if (token == u'H')
-            lastToken = QChar(u'H');
+        lastToken = token;
         i = j;
     }
 }
