@@ -1,0 +1,209 @@
+#include "framework/KestrovaRoutines.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/Regional.h"
+#include "platform/core/TextFile.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataPacket.h"
+#include "platform/richtext/RichText.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+
+namespace fw {
+namespace {
+
+const QStringList kPlainTextKeys = {QStringLiteral("AutoPostList"), QStringLiteral("AutoExpList"), QStringLiteral("GSTMap")};
+
+QString systemReason(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+[[noreturn]] void throwCreateError(const QString &fileName, const QString &reason)
+{
+    throw plat::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
+}
+
+// Upper case of the letters a to z only, as the key match wants it.
+QString asciiUpper(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
+void restrictToKey(plat::ClientDataSet &table, const QString &key)
+{
+    QString quoted = asciiUpper(key);
+    quoted.replace(u'\'', QStringLiteral("''"));
+    table.setFilter(QStringLiteral("Upper(Description)='%1' ").arg(quoted));
+    table.setFiltered(true);
+    table.first();
+}
+
+// The current record, read from its stored TYPE and DESCRIPTION; no record
+// reads empty and is no rich-text option.
+bool isRichTextOption(const plat::ClientDataSet &table)
+{
+    if (table.isEmpty() && table.state() == plat::DataSetState::Browse)
+        return false;
+    const QString type = table.fieldByName(QStringLiteral("TYPE"))->asString();
+    const QString description = table.fieldByName(QStringLiteral("DESCRIPTION"))->asString();
+    return type == QLatin1String("Memo") && !kPlainTextKeys.contains(description);
+}
+
+QString contentText(const plat::ClientDataSet &table)
+{
+    if (table.isEmpty())
+        return {};
+    const plat::Field *content = table.fieldByName(QStringLiteral("CONTENT"));
+    return content->kind() == plat::FieldKind::Blob ? plat::DecodeAnsi(content->asBytes()) : content->asString();
+}
+
+// The code page has no room for some characters; storing '?' in their place
+// would lose them without a word.
+QByteArray ansiBytes(const QString &text, const QString &key)
+{
+    const QByteArray bytes = plat::EncodeAnsi(text);
+    if (plat::DecodeAnsi(bytes) != text)
+        throw plat::EConvertError(
+            QStringLiteral("The value of the option '%1' holds characters that the Windows-1252 code page cannot store").arg(key));
+    return bytes;
+}
+
+void setContent(plat::ClientDataSet &table, const QString &text, const QString &key)
+{
+    plat::Field *content = table.fieldByName(QStringLiteral("CONTENT"));
+    if (content->kind() == plat::FieldKind::Blob)
+        content->setAsBytes(ansiBytes(text, key));
+    else
+        content->setAsString(text);
+}
+
+QString valueText(const plat::Variant &value)
+{
+    return value.isEmptyOrNull() ? QString() : value.toString();
+}
+
+// The running program file without its extension. Program files here have
+// none, and the name would then be the program itself: that is refused.
+QString defaultTarget()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QFileInfo info(program);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        throwCreateError(program, QStringLiteral("It is the running program file."));
+    return info.path() + u'/' + name.left(dot);
+}
+
+void replaceFile(const QString &fileName, const QByteArray &bytes)
+{
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        throwCreateError(fileName, systemReason(EISDIR));
+    if (info.exists() && !info.isWritable())
+        throwCreateError(fileName, systemReason(EACCES));
+
+    QSaveFile file(fileName);
+    // A writable file in a folder where no temporary file may be made is
+    // still written, in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throwCreateError(fileName, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw plat::EStreamError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+} // namespace
+
+QString ReadOption(const QString &fileName, const QString &key)
+{
+    plat::ClientDataSet table;
+    table.loadFromFile(fileName);
+    restrictToKey(table, key);
+    const QString content = contentText(table);
+    return isRichTextOption(table) ? RichTextToPlain(content) : content;
+}
+
+void WriteOption(const QString &fileName, const QString &key, const plat::Variant &value, const QString &optionType)
+{
+    plat::ClientDataSet table;
+    table.loadFromFile(fileName);
+    restrictToKey(table, key);
+    const QString text = valueText(value);
+    if (!table.isEmpty()) {
+        const bool rich = isRichTextOption(table);
+        table.edit();
+        setContent(table, rich ? plat::PlainToRtf(text) : text, key);
+    } else {
+        table.setFiltered(false);
+        const int seq = NextFreeNumber(table, QStringLiteral("Seq")).value_or(0);
+        table.append();
+        table.fieldByName(QStringLiteral("SEQ"))->setAsInteger(seq);
+        table.fieldByName(QStringLiteral("TYPE"))->setAsString(optionType);
+        table.fieldByName(QStringLiteral("DESCRIPTION"))->setAsString(key);
+        const bool rich = isRichTextOption(table);
+        setContent(table, rich ? plat::PlainToRtf(text) : text, key);
+    }
+    table.post();
+    table.setFiltered(false);
+    SaveDataSetXml(table, fileName);
+}
+
+void SaveDataSetXml(plat::ClientDataSet &table, const QString &fileName)
+{
+    table.mergeChangeLog();
+    const QByteArray packet = table.dataPacket();
+    const QString target = plat::Trim(fileName).isEmpty() ? defaultTarget() : fileName;
+    SaveFormattedXml(QString::fromUtf8(packet), target);
+}
+
+void SaveFormattedXml(const QString &xml, const QString &fileName)
+{
+    replaceFile(fileName, plat::FormatDataPacketXml(xml.toUtf8()));
+}
+
+std::optional<int> NextFreeNumber(plat::ClientDataSet &table, const QString &fieldName)
+{
+    const QStringList lines = GetFieldValueList(table, fieldName).split(QStringLiteral("\r\n"));
+    const QSet<QString> taken(lines.begin(), lines.end());
+    for (int i = 1; i <= 99999; ++i)
+        if (!taken.contains(QString::number(i)))
+            return i;
+    return std::nullopt;
+}
+
+QString GetFieldValueList(plat::ClientDataSet &table, const QString &fieldName)
+{
+    const plat::Field *field = table.fieldByName(fieldName);
+    QString list;
+    table.first();
+    while (!table.eof()) {
+        list += field->value().toString();
+        list += QStringLiteral("\r\n");
+        table.next();
+    }
+    return list;
+}
+
+QString RichTextToPlain(const QString &richText)
+{
+    if (richText.isEmpty())
+        return {};
+    // The text goes to the reader as it is: a trip through the code page's
+    // bytes would turn characters it lacks into '?'.
+    return plat::Trim(plat::RtfToPlain(richText));
+}
+
+} // namespace fw

@@ -1,0 +1,352 @@
+#include "framework/KestrovaRoutines.h"
+
+#include "StoreFile.h"
+#include "platform/core/Errors.h"
+#include "platform/core/TextFile.h"
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using plat::Variant;
+
+namespace {
+
+QByteArray Ansi(const char *s) { return plat::EncodeAnsi(QString::fromUtf8(s)); }
+
+class OptionsStore : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void Store(const std::vector<StoreRecord> &records) { WriteBytes(path, StoreText(records)); }
+    QByteArray Bytes() const { return ReadBytes(path); }
+    // The CONTENT of the record at a position of the file, as the table reads it.
+    QByteArray ContentAt(int row) const
+    {
+        plat::ClientDataSet t;
+        t.loadFromFile(path);
+        t.setRecNo(row + 1);
+        return t.fieldByName("CONTENT")->asBytes();
+    }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath("KestrovaMirandelImpOptions");
+};
+
+} // namespace
+
+TEST_F(OptionsStore, AKeyThatIsNotThereReadsEmptyAndAddsNothing)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    const QByteArray before = Bytes();
+    EXPECT_EQ(fw::ReadOption(path, "TaxCodeZRL"), "");
+    EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(OptionsStore, KeysMatchWithoutRegardToCase)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}, {2, "String", "LastProject", "P-01"}});
+    EXPECT_EQ(fw::ReadOption(path, "lastproject"), "P-01");
+    EXPECT_EQ(fw::ReadOption(path, "LASTPROJECT"), "P-01");
+}
+
+TEST_F(OptionsStore, ANewKeyTakesTheSmallestFreeNumberAndGoesLast)
+{
+    const struct {
+        const char *name;
+        std::vector<int> seqs;
+        int expected;
+    } cases[] = {
+        {"a gap", {4, 1, 2}, 3},
+        {"no gap", {1, 2, 3}, 4},
+        {"empty store", {}, 1},
+    };
+    for (const auto &c : cases) {
+        std::vector<StoreRecord> records;
+        for (int seq : c.seqs)
+            records.push_back({seq, "String", QString("Key%1").arg(seq), "v"});
+        Store(records);
+        fw::WriteOption(path, "New_Key", Variant("ZRL"), "Integer");
+        records.push_back({c.expected, "Integer", "New_Key", "ZRL"});
+        EXPECT_EQ(Bytes(), StoreText(records)) << c.name;
+    }
+}
+
+TEST_F(OptionsStore, WhenEveryNumberIsTakenTheNewRecordGetsZero)
+{
+    std::vector<StoreRecord> records;
+    for (int seq = 1; seq <= 99999; ++seq)
+        records.push_back({seq, "String", QString("K%1").arg(seq), ""});
+    Store(records);
+    fw::WriteOption(path, "One_More", Variant("x"), "String");
+    plat::ClientDataSet t;
+    t.loadFromFile(path);
+    ASSERT_EQ(t.recordCount(), 100000);
+    t.last();
+    EXPECT_EQ(t.fieldByName("SEQ")->asInteger(), 0);
+    EXPECT_EQ(t.fieldByName("DESCRIPTION")->asString(), "One_More");
+}
+
+TEST_F(OptionsStore, AMemoOptionIsStoredAsRichTextAndReadBackTrimmed)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    fw::WriteOption(path, "LastProject", Variant("  C:\\Projects\\Alpha  "), "Memo");
+    EXPECT_TRUE(ContentAt(1).startsWith("{\\rtf")) << ContentAt(1).toStdString();
+    EXPECT_EQ(fw::ReadOption(path, "LastProject"), "C:\\Projects\\Alpha");
+
+    fw::WriteOption(path, "LastProject", Variant("Beta"), "String");
+    EXPECT_TRUE(ContentAt(1).startsWith("{\\rtf")) << "the stored type decides, not the one passed";
+    EXPECT_EQ(fw::ReadOption(path, "LastProject"), "Beta");
+}
+
+TEST_F(OptionsStore, APlainOptionReadsBackExactly)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    fw::WriteOption(path, "TaxCodeSR", Variant("  S R\t "), "Memo");
+    EXPECT_EQ(ContentAt(0), "  S R\t ");
+    EXPECT_EQ(fw::ReadOption(path, "TaxCodeSR"), "  S R\t ");
+}
+
+TEST_F(OptionsStore, TheStoredTypeAndKeyDecideWhatIsRichText)
+{
+    const struct {
+        const char *name;
+        StoreRecord record;
+        bool rich;
+    } cases[] = {
+        {"Memo changed to String by hand", {1, "String", "LastProject", ""}, false},
+        {"GSTMap", {1, "Memo", "GSTMap", ""}, false},
+        {"AutoPostList", {1, "Memo", "AutoPostList", ""}, false},
+        {"AutoExpList", {1, "Memo", "AutoExpList", ""}, false},
+        {"gstmap in lower case", {1, "Memo", "gstmap", ""}, true},
+        {"memo in lower case", {1, "memo", "LastLocation", ""}, false},
+    };
+    for (const auto &c : cases) {
+        Store({c.record});
+        fw::WriteOption(path, c.record.description, Variant(" SR=S1 "), "Memo");
+        EXPECT_EQ(ContentAt(0).startsWith("{\\rtf"), c.rich) << c.name;
+        EXPECT_EQ(fw::ReadOption(path, c.record.description), c.rich ? "SR=S1" : " SR=S1 ") << c.name;
+    }
+}
+
+TEST_F(OptionsStore, ARichTextOptionHoldingPlainTextReadsItTrimmed)
+{
+    Store({{1, "Memo", "LastLocation", Ansi("  typed by hand\r\n")}});
+    EXPECT_EQ(fw::ReadOption(path, "LastLocation"), "typed by hand");
+}
+
+TEST_F(OptionsStore, OfTwoKeysDifferingInCaseTheFirstIsReadAndWritten)
+{
+    Store({{1, "String", "UOM_Cases", "CTN"}, {2, "String", "uom_cases", "BOX"}});
+    EXPECT_EQ(fw::ReadOption(path, "Uom_Cases"), "CTN");
+    fw::WriteOption(path, "uom_cases", Variant("PKT"), "String");
+    EXPECT_EQ(Bytes(), StoreText({{1, "String", "UOM_Cases", "PKT"}, {2, "String", "uom_cases", "BOX"}}));
+}
+
+TEST_F(OptionsStore, AKeyWithASingleQuoteMatchesLiterally)
+{
+    Store({{1, "String", "Don't", "x"}, {2, "String", "Dont", "y"}});
+    EXPECT_EQ(fw::ReadOption(path, "DON'T"), "x");
+    EXPECT_EQ(fw::ReadOption(path, "Dont' OR 'A'='A"), "");
+    fw::WriteOption(path, "don't", Variant("z"), "String");
+    EXPECT_EQ(Bytes(), StoreText({{1, "String", "Don't", "z"}, {2, "String", "Dont", "y"}}));
+}
+
+TEST_F(OptionsStore, AMissingFileFailsAndIsNotCreated)
+{
+    try {
+        fw::ReadOption(path, "TaxCodeSR");
+        FAIL() << "no error";
+    } catch (const plat::EFOpenError &e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.what();
+    }
+    EXPECT_THROW(fw::WriteOption(path, "TaxCodeSR", Variant("SR"), "String"), plat::EFOpenError);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(OptionsStore, ADamagedFileFailsAndIsLeftAsItWas)
+{
+    const QByteArray damaged = StoreText({{1, "String", "TaxCodeSR", "SR"}}).left(300);
+    WriteBytes(path, damaged);
+    EXPECT_THROW(fw::ReadOption(path, "TaxCodeSR"), plat::EDatabaseError);
+    EXPECT_THROW(fw::WriteOption(path, "TaxCodeSR", Variant("X"), "String"), plat::EDatabaseError);
+    EXPECT_EQ(Bytes(), damaged);
+}
+
+TEST_F(OptionsStore, ARecordWithoutSeqStopsAnAddingWrite)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}, {std::nullopt, "String", "TaxCodeZRL", "ZRL"}});
+    const QByteArray before = Bytes();
+    EXPECT_THROW(fw::WriteOption(path, "UOM_Cases", Variant("CTN"), "String"), plat::EVariantError);
+    EXPECT_EQ(Bytes(), before);
+
+    fw::WriteOption(path, "TaxCodeZRL", Variant("Z"), "String");
+    EXPECT_EQ(fw::ReadOption(path, "TaxCodeZRL"), "Z") << "an update needs no number";
+}
+
+TEST_F(OptionsStore, NullAndEmptyValues)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}, {2, "Memo", "LastProject", ""}});
+    fw::WriteOption(path, "TaxCodeSR", Variant::null(), "String");
+    fw::WriteOption(path, "LastProject", Variant::null(), "Memo");
+    EXPECT_EQ(fw::ReadOption(path, "TaxCodeSR"), "");
+    EXPECT_TRUE(ContentAt(1).startsWith("{\\rtf")) << "a rich-text option keeps a document of one empty line";
+    EXPECT_EQ(fw::ReadOption(path, "LastProject"), "");
+}
+
+TEST_F(OptionsStore, TextOutsideTheCodePage)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}, {2, "Memo", "LastLocation", ""}});
+    const QString text = QString::fromUtf8("Škoda — €5 Ωμέγα");
+    const QByteArray before = Bytes();
+    EXPECT_THROW(fw::WriteOption(path, "TaxCodeSR", Variant(text), "String"), plat::EConvertError);
+    EXPECT_EQ(Bytes(), before) << "no character is lost without a word";
+
+    fw::WriteOption(path, "LastLocation", Variant(text), "Memo");
+    EXPECT_EQ(fw::ReadOption(path, "LastLocation"), text);
+    fw::WriteOption(path, "TaxCodeSR", Variant(QString::fromUtf8("€ Škoda")), "String");
+    EXPECT_EQ(ContentAt(0), QByteArray("\x80 \x8akoda"));
+    EXPECT_EQ(fw::ReadOption(path, "TaxCodeSR"), QString::fromUtf8("€ Škoda"));
+}
+
+TEST_F(OptionsStore, AWriteReplacesTheFileAndKeepsItsPermissions)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    const QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, perms));
+    fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
+    EXPECT_EQ(QFileInfo(path).permissions() & QFileDevice::Permissions(0x7077), perms);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"KestrovaMirandelImpOptions"})
+        << "no temporary file is left behind";
+}
+
+TEST_F(OptionsStore, AStoreLinkedElsewhereIsWrittenThroughTheLink)
+{
+    const QString real = dir.filePath("real-store");
+    WriteBytes(real, StoreText({{1, "String", "TaxCodeSR", "SR"}}));
+    ASSERT_TRUE(QFile::link(real, path));
+    fw::WriteOption(path, "TaxCodeSR", Variant("S2"), "String");
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadBytes(real), StoreText({{1, "String", "TaxCodeSR", "S2"}}));
+}
+
+// Root may write any file, so the check runs as "nobody" in a child process.
+TEST_F(OptionsStore, AFileThatMayNotBeWrittenFailsWithTheSavingError)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    const QByteArray before = Bytes();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+    const QString expected = QString("Cannot create file \"%1\". Permission denied").arg(path);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(2);
+            try {
+                fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
+            } catch (const plat::EFCreateError &e) {
+                _exit(e.message() == expected ? 0 : 3);
+            }
+            _exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(OptionsStore, AMissingFolderFailsWithTheSavingError)
+{
+    plat::ClientDataSet t;
+    WriteBytes(path, StoreText({{1, "String", "TaxCodeSR", "SR"}}));
+    t.loadFromFile(path);
+    const QString target = dir.filePath("no-such-folder/store");
+    try {
+        fw::SaveDataSetXml(t, target);
+        FAIL() << "no error";
+    } catch (const plat::EFCreateError &e) {
+        EXPECT_TRUE(e.message().startsWith(QString("Cannot create file \"%1\". ").arg(target))) << e.what();
+    }
+}
+
+TEST_F(OptionsStore, SavingATableWritesItsWholeContent)
+{
+    Store({{1, "String", "A", "a"}, {2, "String", "B", "b"}, {3, "String", "C", "c"}});
+    plat::ClientDataSet t;
+    t.loadFromFile(path);
+    t.setRecNo(2);
+    t.deleteRecord();
+    t.first();
+    t.edit();
+    t.fieldByName("CONTENT")->setAsBytes("a2");
+    t.post();
+    t.append();
+    t.fieldByName("SEQ")->setAsInteger(7);
+    t.fieldByName("TYPE")->setAsString("String");
+    t.fieldByName("DESCRIPTION")->setAsString("D & <E>");
+    t.post();
+    const QString target = dir.filePath("copy");
+    fw::SaveDataSetXml(t, target);
+    EXPECT_EQ(ReadBytes(target), StoreText({{1, "String", "A", "a2"}, {3, "String", "C", "c"}, {7, "String", "D & <E>", ""}}));
+}
+
+TEST_F(OptionsStore, ABlankNameNeverOverwritesTheProgramFile)
+{
+    // Program files here have no extension, so the name without it is the
+    // program itself.
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    plat::ClientDataSet t;
+    t.loadFromFile(path);
+    const QString program = QCoreApplication::applicationFilePath();
+    const QByteArray programBytes = ReadBytes(program);
+    try {
+        fw::SaveDataSetXml(t, "  ");
+        FAIL() << "no error";
+    } catch (const plat::EFCreateError &e) {
+        EXPECT_EQ(e.message(), QString("Cannot create file \"%1\". It is the running program file.").arg(program));
+    }
+    EXPECT_EQ(ReadBytes(program), programBytes);
+}
+
+TEST_F(OptionsStore, TheFileAfterWritesMatchesTheGoldenStore)
+{
+    WriteBytes(path, ReadBytes(QStringLiteral(FRAMEWORK_TEST_DATA "/starting_store.xml")));
+    fw::WriteOption(path, "TaxCodeSR", Variant("SR6"), "String");
+    fw::WriteOption(path, "LastProject", Variant("C:\\Mirandel\\2024 \"Q1\""), "Memo");
+    fw::WriteOption(path, "LastLocation", Variant("D:\\Imports"), "Memo");
+    fw::WriteOption(path, "GSTMap", Variant("SR=S6|ZRL=Z0"), "Memo");
+    EXPECT_EQ(Bytes(), ReadBytes(QStringLiteral(FRAMEWORK_TEST_DATA "/golden_store.xml")));
+}
+
+TEST(FieldValueList, ValuesInTableOrderAndTheFreeNumber)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store");
+    WriteBytes(path, StoreText({{4, "String", "A", ""}, {1, "String", "B", ""}, {2, "String", "C", ""}}));
+    plat::ClientDataSet t;
+    t.loadFromFile(path);
+    EXPECT_EQ(fw::GetFieldValueList(t, "seq"), "4\r\n1\r\n2\r\n");
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(fw::GetFieldValueList(t, "Description"), "A\r\nB\r\nC\r\n");
+    EXPECT_EQ(fw::NextFreeNumber(t, "Seq"), 3);
+    EXPECT_THROW(fw::GetFieldValueList(t, "NoSuchField"), plat::EDatabaseError);
+}
+
+TEST(RichTextToPlain, PlainTextOfADocument)
+{
+    const struct {
+        const char *name;
+        const char *input;
+        const char *expected;
+    } cases[] = {
+        {"empty", "", ""},
+        {"plain text comes back trimmed", "  not rich \r\n", "not rich"},
+        {"one paragraph", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20  Alpha \\par\r\n}", "Alpha"},
+        {"two paragraphs", "{\\rtf1\\ansi Alpha\\par Beta\\par}", "Alpha\r\nBeta"},
+        {"escaped characters", "{\\rtf1\\ansi caf\\'e9 \\{x\\}\\par}", "caf\xc3\xa9 {x}"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fw::RichTextToPlain(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.name;
+}
