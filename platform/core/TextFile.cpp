@@ -59,13 +59,27 @@ QStringList splitLines(const QString &text)
 
 } // namespace
 
+QChar DecodeAnsiByte(unsigned char b)
+{
+    return QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
+}
+
+int EncodeAnsiChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return int(u);
+    for (int k = 0; k < 32; ++k)
+        if (Cp1252High[k] == u)
+            return 0x80 + k;
+    return -1;
+}
+
 QString DecodeAnsi(const QByteArray &bytes)
 {
     QString s(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        s[i] = QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
-    }
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        s[i] = DecodeAnsiByte(static_cast<unsigned char>(bytes[i]));
     return s;
 }
 
@@ -74,19 +88,8 @@ QByteArray EncodeAnsi(const QString &text)
     QByteArray out;
     out.reserve(text.size());
     for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        char b = '?';
-        for (int k = 0; k < 32; ++k) {
-            if (Cp1252High[k] == u) {
-                b = char(0x80 + k);
-                break;
-            }
-        }
-        out.append(b);
+        const int b = EncodeAnsiChar(c);
+        out.append(b < 0 ? '?' : char(b));
     }
     return out;
 }

@@ -16,5 +16,7 @@ QStringList DecodeTextLines(const QByteArray &bytes);
 // Windows-1252 both ways; a character the code page lacks encodes as '?'.
 QString DecodeAnsi(const QByteArray &bytes);
 QByteArray EncodeAnsi(const QString &text);
+QChar DecodeAnsiByte(unsigned char byte);
+int EncodeAnsiChar(QChar c);   // the byte, or -1 when the code page lacks the character
 
 } // namespace plat

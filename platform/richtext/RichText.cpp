@@ -54,11 +54,6 @@ int hexValue(QChar c)
     return -1;
 }
 
-QChar ansiChar(int byte)
-{
-    return DecodeAnsi(QByteArray(1, char(byte))).at(0);
-}
-
 bool isHiddenDestination(QStringView word)
 {
     static const QStringList names = {
@@ -171,7 +166,7 @@ private:
             const int lo = i + 3 < n ? hexValue(m_s[i + 3]) : -1;
             if (hi < 0 || lo < 0)
                 return std::min(n, i + 2);
-            character(ansiChar(hi * 16 + lo));
+            character(DecodeAnsiByte(static_cast<unsigned char>(hi * 16 + lo)));
             return i + 4;
         }
         if (!isAsciiLetter(next)) {
@@ -445,11 +440,15 @@ void appendEscaped(QString &out, const QString &text)
         } else if (u >= 0x20 && u < 0x80) {
             out += c;
         } else {
-            const QByteArray b = EncodeAnsi(QString(c));
-            if (ansiChar(static_cast<unsigned char>(b.at(0))) == c)
-                out += QStringLiteral("\\'%1").arg(static_cast<unsigned char>(b.at(0)), 2, 16, QChar(u'0'));
-            else
+            static const char hex[] = "0123456789abcdef";
+            const int b = EncodeAnsiChar(c);
+            if (b >= 0) {
+                out += QStringLiteral("\\'");
+                out += QChar(hex[b >> 4]);
+                out += QChar(hex[b & 15]);
+            } else {
                 out += QStringLiteral("\\u%1?").arg(int(int16_t(u)));
+            }
         }
     }
 }
