@@ -1,0 +1,450 @@
+// The options window driven through its handlers, its keys and its grid,
+// on store files in a temporary folder; dialogs answered by a script.
+#include "framework/KestrovaRoutines.h"
+#include "framework/ModalWindow.h"
+#include "framework/fmOptionsUnit.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/EditRepository.h"
+#include "platform/ui/GridTableView.h"
+#include "tests/framework/StoreFile.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using fw::TfmOptions;
+using plat::DataSetState;
+
+namespace {
+
+struct Stored {
+    int seq;
+    QString type;
+    QString description;
+    QByteArray content;
+    bool operator==(const Stored &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Stored &s)
+{
+    return os << s.seq << "/" << s.type.toStdString() << "/" << s.description.toStdString() << "/"
+              << s.content.toStdString();
+}
+
+class OptionsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("KestrovaMirandelImpOptions");
+        auto scripted = std::make_unique<plat::ScriptedDialogs>();
+        dialogs = scripted.get();
+        plat::Dialogs::install(std::move(scripted));
+    }
+    void TearDown() override { plat::Dialogs::install(nullptr); }
+
+    void Store(const std::vector<StoreRecord> &records) { WriteBytes(path, StoreText(records)); }
+
+    // Shows the window on `file`; its first paint opens the store.
+    std::unique_ptr<TfmOptions> Open(const QString &file)
+    {
+        auto w = std::make_unique<TfmOptions>();
+        w->lDBXMLFile = file;
+        w->show();
+        QCoreApplication::processEvents();
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            w->cxTVOptions->model(), QAbstractItemModelTester::FailureReportingMode::Warning));
+        return w;
+    }
+    std::unique_ptr<TfmOptions> Open() { return Open(path); }
+
+    std::vector<Stored> InFile(const QString &file) const
+    {
+        plat::ClientDataSet t;
+        t.loadFromFile(file);
+        std::vector<Stored> rows;
+        for (t.first(); !t.eof(); t.next())
+            rows.push_back({t.fieldByName("SEQ")->asInteger(), t.fieldByName("TYPE")->asString(),
+                            t.fieldByName("DESCRIPTION")->asString(), t.fieldByName("CONTENT")->asBytes()});
+        return rows;
+    }
+    std::vector<Stored> InFile() const { return InFile(path); }
+
+    QStringList Errors() const
+    {
+        QStringList out;
+        for (const auto &a : dialogs->asked)
+            if (a.kind == "error")
+                out << a.text;
+        return out;
+    }
+
+    static void Key(TfmOptions &w, int key)
+    {
+        QWidget *target = QApplication::focusWidget();
+        if (!target || target->window() != &w)
+            target = &w;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    }
+
+    static void ClickCell(TfmOptions &w, int row, plat::ui::GridColumn *column)
+    {
+        plat::ui::GridTableView *v = w.cxTVOptions;
+        const QRect r = v->visualRect(v->model()->index(row, column->index()));
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    static QString Field(TfmOptions &w, const char *name) { return w.cdsOptions->fieldByName(name)->asString(); }
+
+    QTemporaryDir dir;
+    QString path;
+    plat::ScriptedDialogs *dialogs = nullptr;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+};
+
+TEST_F(OptionsWindow, FirstPaintWithoutAStoreWritesAnEmptyOneAndTheNextOpeningLoadsIt)
+{
+    {
+        auto w = Open();
+        EXPECT_TRUE(w->cdsOptions->active());
+        EXPECT_EQ(w->cdsOptions->recordCount(), 0);
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(ReadBytes(path), StoreText({}));
+    }
+    Store({{7, "String", "TaxCodeSR", "SR"}});
+    auto again = Open();
+    EXPECT_EQ(again->cdsOptions->recordCount(), 1);
+    EXPECT_EQ(Field(*again, "DESCRIPTION"), "TaxCodeSR");
+    EXPECT_TRUE(dialogs->asked.empty());
+}
+
+TEST_F(OptionsWindow, ANewRecordTakesTheSmallestFreeNumberAndTypeString)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> seqs;
+        int expected;
+    };
+    std::vector<int> all(99999);
+    for (int i = 0; i < 99999; ++i)
+        all[i] = i + 1;
+    const Case cases[] = {
+        {"empty store", {}, 1},
+        {"gap at 3", {1, 2, 4}, 3},
+        {"no gap", {1, 2, 3}, 4},
+        {"every number taken", all, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<StoreRecord> records;
+        for (int seq : c.seqs)
+            records.push_back({seq, "String", QString("K%1").arg(seq), ""});
+        Store(records);
+        auto w = Open();
+        w->cxTVOptions->navigator()->click(plat::ui::NavigatorButton::Append);
+        EXPECT_EQ(w->cdsOptions->state(), DataSetState::Insert) << c.name;
+        EXPECT_EQ(w->cdsOptions->fieldByName("SEQ")->asInteger(), c.expected) << c.name;
+        EXPECT_EQ(Field(*w, "TYPE"), "String") << c.name;
+    }
+}
+
+TEST_F(OptionsWindow, F2OnAnEmptyTableStartsRecordOneAndF3PostsAndSavesIt)
+{
+    auto w = Open();
+    Key(*w, Qt::Key_F2);
+    ASSERT_EQ(w->cdsOptions->state(), DataSetState::Insert);
+    EXPECT_EQ(w->cdsOptions->fieldByName("SEQ")->asInteger(), 1);
+    w->cdsOptions->fieldByName("DESCRIPTION")->setAsString("UOM_Cases");
+    Key(*w, Qt::Key_F3);
+    EXPECT_EQ(w->cdsOptions->state(), DataSetState::Browse);
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{1, "String", "UOM_Cases", ""}}));
+    EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(OptionsWindow, F3WithNoRecordBeingEditedShowsTheTablesError)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    auto w = Open();
+    Key(*w, Qt::Key_F3);
+    EXPECT_EQ(Errors(), QStringList{"Dataset not in edit or insert mode"});
+}
+
+TEST_F(OptionsWindow, F5PostsAChangedRecordAndDropsAnUntouchedNewOne)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    auto w = Open();
+    w->cdsOptions->edit();
+    w->cdsOptions->fieldByName("CONTENT")->setAsString("SR6");
+    Key(*w, Qt::Key_F5);
+    EXPECT_EQ(w->cdsOptions->state(), DataSetState::Browse);
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{1, "String", "TaxCodeSR", "SR6"}}));
+
+    w->cdsOptions->append();
+    Key(*w, Qt::Key_F5);
+    EXPECT_EQ(w->cdsOptions->state(), DataSetState::Browse);
+    EXPECT_EQ(w->cdsOptions->recordCount(), 1);
+    EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(OptionsWindow, TheContentEditorFollowsTheRowsType)
+{
+    struct Case {
+        QString type;
+        const char *drawn;
+        const char *edited;
+    };
+    const Case cases[] = {
+        {"Integer", "String", "Integer"}, {"Date", "String", "Date"},   {"String", "String", "String"},
+        {"Memo", "String", "Memo"},       {"Icon", "Blob", "Blob"},     {"Blob", "Blob", "Blob"},
+        {"Bitmap", "String", "String"},   {"JPG", "String", "String"},  {"GIF", "String", "String"},
+        {"", "String", "String"},         {"blob", "String", "String"},
+    };
+    std::vector<StoreRecord> records;
+    int seq = 0;
+    for (const Case &c : cases)
+        records.push_back({++seq, c.type, QString("Option%1").arg(seq), "1"});
+    Store(records);
+    auto w = Open();
+    const std::map<QString, plat::ui::EditRepositoryItem *> items = {
+        {"String", w->cxEditRepositoryString}, {"Integer", w->cxEditRepositoryInteger},
+        {"Date", w->cxEditRepositoryDate},     {"Memo", w->cxEditRepositoryMemo},
+        {"Blob", w->cxEditRepositoryBlob},
+    };
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        const Case &c = cases[row];
+        w->cxTVOptions->setFocusedRow(row);
+        EXPECT_EQ(w->cxTVOptionsCONTENT->propertiesForRow(row), items.at(c.drawn)) << c.type.toStdString();
+        EXPECT_EQ(w->cxTVOptionsCONTENT->propertiesForEdit(row), items.at(c.edited)) << c.type.toStdString();
+    }
+}
+
+TEST_F(OptionsWindow, IntegerAndDateEditorsStoreTheirValuesAsText)
+{
+    auto w = Open();
+    QWidget parent;
+    plat::ui::EditRepositoryItem *integer = w->cxEditRepositoryInteger;
+    QWidget *spin = integer->createEditor(&parent);
+    integer->setEditorValue(spin, plat::Variant(QByteArray("41")));
+    EXPECT_EQ(integer->editorValue(spin), plat::Variant(QString("41")));
+
+    plat::ui::EditRepositoryItem *date = w->cxEditRepositoryDate;
+    QWidget *dateEditor = date->createEditor(&parent);
+    date->setEditorValue(dateEditor, plat::Variant(QByteArray("31/12/2025")));
+    EXPECT_EQ(date->editorValue(dateEditor), plat::Variant(QString("31/12/2025")));
+    EXPECT_EQ(date->displayText(plat::Variant(QByteArray("31/12/2025"))), "31/12/2025");
+}
+
+TEST_F(OptionsWindow, AMemoOptionWrittenByAnImportWindowShowsItsRichTextSource)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    fw::WriteOption(path, "LastProject", plat::Variant("ALPHA"), "Memo");
+    auto w = Open();
+    const QString shown = w->cxTVOptions->displayText(1, w->cxTVOptionsCONTENT->index());
+    EXPECT_TRUE(shown.startsWith("{\\rtf")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("ALPHA"));
+}
+
+TEST_F(OptionsWindow, TheIconRowMakesTheGridReadOnlyUntilAnotherRowIsClicked)
+{
+    Store({{1, "Icon", "Icon", "ICO"}, {2, "String", "icon", "x"}, {3, "Icon", "Logo", "LOGO"}});
+    auto w = Open();
+    const QString picture = dir.filePath("picture.ico");
+    WriteBytes(picture, QByteArray("\x00\x01picture", 9));
+
+    ClickCell(*w, 0, w->cxTVOptionsDESCRIPTION);
+    EXPECT_FALSE(w->cxTVOptions->editing());
+    dialogs->fileAnswers.push_back(picture);
+    w->cxEditRepositoryBlob->onButtonClick(0);
+    EXPECT_EQ(w->cdsOptions->fieldByName("CONTENT")->asBytes(), QByteArray("ICO"));
+    EXPECT_TRUE(dialogs->asked.empty());
+
+    w->cxTVOptions->setFocusedRow(1);      // the keyboard does not change the setting
+    EXPECT_FALSE(w->cxTVOptions->editing());
+    ClickCell(*w, 1, w->cxTVOptionsSEQ);    // only the exact description protects
+    EXPECT_TRUE(w->cxTVOptions->editing());
+
+    ClickCell(*w, 2, w->cxTVOptionsCONTENT);
+    EXPECT_TRUE(w->cxTVOptions->editing());
+    w->cxEditRepositoryBlob->onButtonClick(0);
+    EXPECT_EQ(w->cdsOptions->state(), DataSetState::Edit);
+    EXPECT_EQ(w->cdsOptions->fieldByName("CONTENT")->asBytes(), QByteArray("\x00\x01picture", 9));
+}
+
+TEST_F(OptionsWindow, TheBlobButtonAsksForAFileAndACancelChangesNothing)
+{
+    Store({{1, "Blob", "Logo", "OLD"}});
+    auto w = Open();
+    w->cxEditRepositoryBlob->onButtonClick(0);
+    ASSERT_EQ(dialogs->asked.size(), 1u);
+    const plat::OpenFileRequest &r = dialogs->asked[0].request;
+    EXPECT_EQ(dialogs->asked[0].kind, "open");
+    EXPECT_EQ(r.title, "Save As...");
+    EXPECT_EQ(r.filter, "All File|*.*");
+    EXPECT_EQ(r.defaultExt, "*.*");
+    EXPECT_EQ(r.initialDir, ".");
+    EXPECT_EQ(r.fileName, "");
+    EXPECT_EQ(w->cdsOptions->state(), DataSetState::Browse);
+    EXPECT_EQ(w->cdsOptions->fieldByName("CONTENT")->asBytes(), QByteArray("OLD"));
+}
+
+TEST_F(OptionsWindow, AnUnreadableBlobFileLeavesTheRecordInEditWithItsFormerContent)
+{
+    Store({{1, "Blob", "Logo", "OLD"}});
+    auto w = Open();
+    const QString missing = dir.filePath("gone.bin");
+    dialogs->fileAnswers.push_back(missing);
+    w->cxEditRepositoryBlob->onButtonClick(0);
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].startsWith("Cannot open file \"" + QDir::toNativeSeparators(missing) + "\"."))
+        << Errors()[0].toStdString();
+    EXPECT_EQ(w->cdsOptions->state(), DataSetState::Edit);
+    EXPECT_EQ(w->cdsOptions->fieldByName("CONTENT")->asBytes(), QByteArray("OLD"));
+}
+
+TEST_F(OptionsWindow, ClosingWithoutAChangeStillRewritesTheFile)
+{
+    QByteArray compact = StoreText({{2, "String", "UOM_Cases", "CTN"}});
+    compact.replace("\r\n", "").replace("  ", "");
+    WriteBytes(path, compact);
+    auto w = Open();
+    w->BtnCommit->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(ReadBytes(path), StoreText({{2, "String", "UOM_Cases", "CTN"}}));
+}
+
+TEST_F(OptionsWindow, ADeletionReachesTheFileWithTheNextSave)
+{
+    Store({{1, "String", "A", "a"}, {2, "String", "B", "b"}, {3, "String", "C", "c"}});
+    auto w = Open();
+    w->cxTVOptions->setFocusedRow(1);
+    ASSERT_TRUE(w->cxTVOptions->deleteFocusedRow());
+    EXPECT_EQ(InFile().size(), 3u);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{1, "String", "A", "a"}, {3, "String", "C", "c"}}));
+
+    auto again = Open();
+    again->cxTVOptions->setFocusedRow(0);
+    ASSERT_TRUE(again->cxTVOptions->deleteFocusedRow());
+    again->cdsOptions->append();
+    again->cdsOptions->fieldByName("DESCRIPTION")->setAsString("D");
+    again->cdsOptions->post();
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{3, "String", "C", "c"}, {1, "String", "D", ""}}));
+}
+
+TEST_F(OptionsWindow, AnEmptyStoreThatCannotBeWrittenShowsTheErrorOnEverySave)
+{
+    const QString unwritable = dir.filePath("no-such-folder/KestrovaMirandelImpOptions");
+    auto w = Open(unwritable);
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].startsWith("Cannot create file")) << Errors()[0].toStdString();
+    EXPECT_TRUE(w->cdsOptions->active());
+    EXPECT_TRUE(w->isVisible());
+
+    w->cdsOptions->append();
+    w->cdsOptions->fieldByName("DESCRIPTION")->setAsString("TaxCodeSR");
+    Key(*w, Qt::Key_F3);
+    EXPECT_EQ(Errors().size(), 2);
+    EXPECT_EQ(w->cdsOptions->recordCount(), 1);
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+}
+
+TEST_F(OptionsWindow, AFailedSaveAfterAPostKeepsTheRecordForTheNextSave)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
+    const QString file = dir.filePath("store/KestrovaMirandelImpOptions");
+    WriteBytes(file, StoreText({{1, "String", "A", "a"}}));
+    auto w = Open(file);
+    ASSERT_TRUE(QDir(dir.filePath("store")).removeRecursively());
+
+    w->cdsOptions->append();
+    w->cdsOptions->fieldByName("DESCRIPTION")->setAsString("B");
+    w->cxTVOptions->navigator()->click(plat::ui::NavigatorButton::Post);
+    EXPECT_EQ(Errors().size(), 1);
+    EXPECT_EQ(w->cdsOptions->state(), DataSetState::Browse);
+    EXPECT_EQ(w->cdsOptions->recordCount(), 2);
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(InFile(file), (std::vector<Stored>{{1, "String", "A", "a"}, {2, "String", "B", ""}}));
+}
+
+TEST_F(OptionsWindow, AFailedSaveOnClosingKeepsTheWindowOpenUnlessTheUserLetsItGo)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
+    const QString file = dir.filePath("store/KestrovaMirandelImpOptions");
+    WriteBytes(file, StoreText({{1, "String", "A", "a"}}));
+    auto w = Open(file);
+    ASSERT_TRUE(QDir(dir.filePath("store")).removeRecursively());
+
+    dialogs->confirmAnswers.push_back(false);
+    w->BtnCommit->click();
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors()[0].startsWith("Cannot create file")) << Errors()[0].toStdString();
+
+    dialogs->confirmAnswers.push_back(true);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(Errors().size(), 2);
+}
+
+TEST_F(OptionsWindow, AStoreThatCannotBeLoadedIsShownAsAnErrorAndNeverWritten)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    QByteArray otherFields = StoreText({});
+    otherFields.replace("attrname=\"TYPE\"", "attrname=\"KIND\"");
+    const Case cases[] = {
+        {"not a data packet", "this is not a data packet"},
+        {"a packet with other fields", otherFields},
+    };
+    for (const Case &c : cases) {
+        dialogs->asked.clear();
+        WriteBytes(path, c.bytes);
+        auto w = Open();
+        ASSERT_EQ(Errors().size(), 1) << c.name;
+        EXPECT_TRUE(Errors()[0].contains("left as it is")) << c.name;
+        EXPECT_TRUE(w->storeDamaged()) << c.name;
+        EXPECT_FALSE(w->cdsOptions->active()) << c.name;
+        w->BtnCommit->click();
+        EXPECT_FALSE(w->isVisible()) << c.name;
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+        EXPECT_EQ(Errors().size(), 1) << c.name;
+    }
+}
+
+TEST_F(OptionsWindow, ShowOptionsRunsTheWindowOnTheFileAndFreesIt)
+{
+    QPointer<QDialog> seen;
+    QString file;
+    const fw::ModalRunner before = fw::SetModalRunner([&](QDialog &d) {
+        seen = &d;
+        auto *w = qobject_cast<TfmOptions *>(&d);
+        file = w ? w->lDBXMLFile : QString();
+        d.show();
+        QCoreApplication::processEvents();
+        w->BtnCommit->click();
+        return d.result();
+    });
+    fw::ShowOptions(path);
+    fw::SetModalRunner(before);
+    EXPECT_EQ(file, path);
+    EXPECT_TRUE(seen.isNull());
+    EXPECT_EQ(ReadBytes(path), StoreText({}));
+}
+
+} // namespace
