@@ -297,13 +297,9 @@ QString cellToText(const FieldDef &f, const DataCell &c)
     case FieldKind::Bcd:
         return BcdToStr(Bcd(std::get<qint64>(c), f.scale));
     case FieldKind::Date:
-    case FieldKind::DateTime: {
-        const double d = std::get<double>(c);
-        QString text = FormatDateTime(FormatSettings::current().shortDateFormat, DateTime(d));
-        if (f.kind == FieldKind::DateTime && d != std::trunc(d))
-            text += u' ' + FormatDateTime(QStringLiteral("hh:nn:ss"), DateTime(d));
-        return text;
-    }
+        return DateToStr(DateTime(std::get<double>(c)));
+    case FieldKind::DateTime:
+        return DateTimeToStr(DateTime(std::get<double>(c)));
     }
     return {};
 }
@@ -883,19 +879,30 @@ struct ClientDataSet::Impl {
         refreshLink(true);
     }
 
-    // The master is being destroyed: show all rows, touch no pending edit and
-    // call no handler (this runs inside a destructor).
-    void masterLost() noexcept
+    // Follows a master change that a signal or a destructor reports: no
+    // handler runs and a pending edit stays pending, so nothing can throw
+    // through Qt's signal delivery or out of a destructor.
+    void relinkQuietly(ClientDataSet *m) noexcept
     {
-        master = nullptr;
+        if (m != master) {
+            detachFromMaster();
+            master = m;
+            if (master)
+                master->d->details.push_back(q);
+        }
         resolveLinkFields();
         linkKeyValid = false;
         if (!active)
             return;
-        Row *current = curRow;
+        Row *current = editing() ? curRow : nullptr;
         applyKeyFields();
+        linkKeyValid = linkInForce() && computeLinkKey(linkKey);
         rebuildView();
-        placeCursor(current);
+        if (current) {
+            placeCursor(current);
+        } else {
+            cursorToFirst();
+        }
         emitReset();
     }
 
@@ -943,6 +950,7 @@ struct ClientDataSet::Impl {
         }
         // Without an index the order is the record order: take a number
         // between the row we insert before and its predecessor.
+        settle();
         auto pos = orderPos(insertBefore);
         const std::size_t i = std::size_t(pos - order.begin());
         quint64 low = i > 0 ? order[i - 1]->seq : 0;
@@ -997,7 +1005,7 @@ struct ClientDataSet::Impl {
         bool keyChanged = false;
         for (int f : keyFields)
             keyChanged = keyChanged || compareCells(r->cells[std::size_t(f)], buffer[std::size_t(f)]) != 0;
-        const int oldVis = cur;
+        const int oldVis = locate(r);
         if (keyChanged) {
             settle();
             auto pos = orderPos(r);
@@ -1033,7 +1041,6 @@ struct ClientDataSet::Impl {
     {
         requireActive();
         q->checkBrowseMode();
-        ensureView();
         if (q->beforeInsert)
             q->beforeInsert(*q);
         rowBeforeInsert = curRow;
@@ -1247,7 +1254,7 @@ ClientDataSet::~ClientDataSet()
     const std::vector<ClientDataSet *> details = d->details;
     d->details.clear();
     for (ClientDataSet *detail : details)
-        detail->d->masterLost();
+        detail->d->relinkQuietly(nullptr);
 }
 
 void ClientDataSet::addField(const FieldDef &def)
@@ -1694,8 +1701,9 @@ void ClientDataSet::setMasterSource(DataSource *source)
     QObject::disconnect(d->sourceGone);
     d->masterSource = source;
     if (source) {
-        d->sourceChanged = connect(source, &DataSource::dataSetChanged, this, [this] { d->relink(); });
-        d->sourceGone = connect(source, &QObject::destroyed, this, [this] { d->relink(); });
+        d->sourceChanged = connect(source, &DataSource::dataSetChanged, this,
+                                   [this] { d->relinkQuietly(d->candidateMaster(false)); });
+        d->sourceGone = connect(source, &QObject::destroyed, this, [this] { d->relinkQuietly(nullptr); });
     }
     d->relink();
 }
