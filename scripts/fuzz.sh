@@ -17,7 +17,7 @@ instrument="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=un
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTROVA_FUZZ=ON -DBUILD_TESTING=OFF -DKESTROVA_BENCHMARKS=OFF \
-  -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument"
+  -DCMAKE_CXX_FLAGS="$instrument"
 cmake --build "$build" --target fuzz_all
 
 work="$build/fuzz-run"

@@ -14,7 +14,9 @@ public:
 
     constexpr Currency() = default;
     static constexpr Currency fromRaw(int64_t raw) { Currency c; c.m_raw = raw; return c; }
-    static Currency fromDouble(double value);       // rounds half-even to 4 places
+    // A double counts as its shortest round-trip decimal (0.87645 is 0.87645, not
+    // the binary value just below it), rounded half-even to 4 places.
+    static Currency fromDouble(double value);
     static Currency fromInt(int64_t value);
     // A floating value at its full (shortest decimal) value times an amount,
     // rounded half-even once: the first step of amount arithmetic on a double.

@@ -40,8 +40,9 @@ private:
 };
 
 // Number text: optional sign, digits with at most one regional decimal
-// separator, optional exponent; no thousands separator; surrounding blanks
-// are allowed. Anything else fails.
+// separator, optional exponent; no thousands separator; characters 0..32 at
+// both ends are allowed. Anything else fails. A decimal that does not fit
+// (beyond the double range, the currency range) fails the same way.
 double StrToFloat(const QString &s);         // EConvertError "'%s' is not a valid floating point value"
 bool TryStrToFloat(const QString &s, double &out);
 Currency StrToCurr(const QString &s);        // same rules and message, exact to 4 places
