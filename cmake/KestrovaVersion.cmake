@@ -1,6 +1,6 @@
 # kestrova_embed_version(target
 #     PRODUCT_NAME "..." COMPANY_NAME "..." FILE_DESCRIPTION "..."
-#     [FILE_VERSION a.b.c.d] [LEGAL_COPYRIGHT "..."])
+#     [FILE_VERSION a.b.c.d])
 #
 # Gives an executable or shared library the version resource that
 # plat::ReadVersionResource (platform/sysinfo/VersionResource.h) reads: one
@@ -8,7 +8,7 @@
 # FileVersion and ProductVersion default to the project version with four
 # numbers (missing ones are 0); InternalName is the target's name.
 function(kestrova_embed_version target)
-  cmake_parse_arguments(V "" "PRODUCT_NAME;COMPANY_NAME;FILE_DESCRIPTION;FILE_VERSION;LEGAL_COPYRIGHT" "" ${ARGN})
+  cmake_parse_arguments(V "" "PRODUCT_NAME;COMPANY_NAME;FILE_DESCRIPTION;FILE_VERSION" "" ${ARGN})
   if(V_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kestrova_embed_version: unknown arguments ${V_UNPARSED_ARGUMENTS}")
   endif()
@@ -37,9 +37,6 @@ function(kestrova_embed_version target)
     InternalName "${target}"
     ProductName "${V_PRODUCT_NAME}"
     ProductVersion "${V_FILE_VERSION}")
-  if(DEFINED V_LEGAL_COPYRIGHT)
-    list(APPEND entries LegalCopyright "${V_LEGAL_COPYRIGHT}")
-  endif()
 
   # NUL-terminated strings: magic, then block, key, value for each entry, then
   # an empty string. Written as bytes so that no text needs escaping.

@@ -206,7 +206,7 @@ TEST(VersionResource, ALibraryKeepsItsValuesByteForByte)
     EXPECT_EQ(resource->queryValue("StringFileInfo\\040904E4\\FileVersion"), QString("1.3.0.11"));
     EXPECT_EQ(resource->queryValue("StringFileInfo\\040904E4\\ProductName"), QString::fromUtf8("Fixture \"Product\" Ünïcode"));
     EXPECT_EQ(resource->queryValue("StringFileInfo\\040904E4\\CompanyName"), QString(""));
-    EXPECT_EQ(resource->queryValue("StringFileInfo\\040904E4\\LegalCopyright"), QString("(c) Kestrova"));
+    EXPECT_EQ(resource->queryValue("StringFileInfo\\040904E4\\InternalName"), QString("sysinfo_fixture_versioned"));
 }
 
 TEST(VersionResource, AProgramBuiltWithoutOneHasNone)
