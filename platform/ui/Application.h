@@ -10,6 +10,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 namespace plat {
 
@@ -47,10 +48,18 @@ private:
 
 // Wraps a handler so that it runs inside Application::guard:
 //   connect(btn, &QPushButton::clicked, this, guarded([this] { btnPostClick(); }));
+// A handler that takes none of the signal's arguments is called without them.
 template <typename F>
 auto guarded(F fn)
 {
-    return [fn](auto &&...args) { Application::instance().guard([&] { fn(args...); }); };
+    return [fn](auto &&...args) {
+        Application::instance().guard([&] {
+            if constexpr (std::is_invocable_v<const F &, decltype(args)...>)
+                fn(args...);
+            else
+                fn();
+        });
+    };
 }
 
 } // namespace plat

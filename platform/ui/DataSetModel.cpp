@@ -18,6 +18,10 @@ struct DataSetModel::Impl {
     std::vector<int> fieldIndex;       // per model column, -1 when missing
     int tableRows = 0;                 // rows announced for the table
     bool inserting = false;            // the extra row at the end is announced
+    // The table reports rows after it changed them; between the begin and end
+    // of their announcement the model still shows the rows as they were.
+    int shiftFirst = -1;               // first row of the change
+    int shiftCount = 0;                // > 0 rows inserted, < 0 rows removed
     std::vector<QMetaObject::Connection> links;
     QMetaObject::Connection sourceLink;
 };
@@ -152,9 +156,15 @@ Variant DataSetModel::value(int row, int column) const
         || (ds->state() == DataSetState::Edit && row == ds->currentRow());
     if (buffered)
         return ds->fields(fi)->value();
-    if (row >= ds->recordCount())
+    int rec = row;
+    if (d->shiftFirst >= 0 && row >= d->shiftFirst) {
+        if (d->shiftCount < 0 && row < d->shiftFirst - d->shiftCount)
+            return Variant::null();   // already gone from the table
+        rec = row + d->shiftCount;
+    }
+    if (rec < 0 || rec >= ds->recordCount())
         return Variant::null();
-    return ds->valueAt(row, fi);
+    return ds->valueAt(rec, fi);
 }
 
 void DataSetModel::setValue(int row, int column, const Variant &v)
@@ -308,7 +318,11 @@ void DataSetModel::onInserted(int first, int last)
     // The table posts a new record: it shows now as a row of its own (the
     // extra row comes back only with a new insert).
     dropInsertingRow();
+    d->shiftFirst = first;
+    d->shiftCount = last - first + 1;
     beginInsertRows(QModelIndex(), first, last);
+    d->shiftFirst = -1;
+    d->shiftCount = 0;
     d->tableRows += last - first + 1;
     endInsertRows();
 }
@@ -320,7 +334,11 @@ void DataSetModel::onRemoved(int first, int last)
         return;
     }
     dropInsertingRow();
+    d->shiftFirst = first;
+    d->shiftCount = -(last - first + 1);
     beginRemoveRows(QModelIndex(), first, last);
+    d->shiftFirst = -1;
+    d->shiftCount = 0;
     d->tableRows -= last - first + 1;
     endRemoveRows();
 }

@@ -451,6 +451,7 @@ struct GridTableView::Impl {
     GridNavigator *navigator = nullptr;
     QPointer<ClientDataSet> linked;
     std::vector<QMetaObject::Connection> tableLinks;
+    QMetaObject::Connection sourceLink;
     bool footerVisible = false;
     bool footerDirty = true;
     bool immediateEditor = true;
@@ -472,13 +473,13 @@ GridTableView::GridTableView(QWidget *parent) : QTableView(parent), d(std::make_
     d->proxy = new GridProxy(this);
     d->proxy->setDynamicSortFilter(true);
     d->proxy->setSourceModel(d->model);
-    setModel(d->proxy);
-    setItemDelegate(new GridDelegate(this));
     d->indicator = new IndicatorHeader(this);
     setVerticalHeader(d->indicator);
     d->indicator->hide();
     d->footer = new GridFooter(this);
     d->footer->hide();
+    setModel(d->proxy);
+    setItemDelegate(new GridDelegate(this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -610,8 +611,9 @@ GridTableView::~GridTableView()
 void GridTableView::setDataSource(DataSource *source)
 {
     d->model->setDataSource(source);
+    disconnect(d->sourceLink);
     if (source)
-        connect(source, &DataSource::dataSetChanged, this, [this] { linkTable(); }, Qt::UniqueConnection);
+        d->sourceLink = connect(source, &DataSource::dataSetChanged, this, [this] { linkTable(); });
     linkTable();
     ++m_revision;
 }

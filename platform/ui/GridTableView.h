@@ -142,6 +142,7 @@ class GridTableView : public QTableView {
 public:
     explicit GridTableView(QWidget *parent = nullptr);
     ~GridTableView() override;
+    using QTableView::edit;                  // edit(index): opens the cell's editor
 
     // --- data
     void setDataSource(DataSource *source);
