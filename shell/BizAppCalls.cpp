@@ -1,0 +1,30 @@
+#include "shell/BizAppCalls.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+namespace shell {
+
+plat::Variant ExecuteSQL(const plat::Variant &server, const QString &sql)
+{
+    const plat::Variant dbManager = server.get(QStringLiteral("DBManager"));
+    return dbManager.call(QStringLiteral("Execute"), plat::Variant(sql).byRef());
+}
+
+void LoadDataPacket(plat::ClientDataSet &table, const plat::Variant &packet)
+{
+    table.setData(packet.toBytes());
+}
+
+void OpenSQL(plat::ClientDataSet &table, const plat::Variant &server, const QString &sql)
+{
+    LoadDataPacket(table, ExecuteSQL(server, sql));
+}
+
+QString QuotedStr(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+} // namespace shell

@@ -1,0 +1,24 @@
+#pragma once
+// The two steps of every read of accounting data: the server's
+// DBManager.Execute with the statement passed by reference, and loading the
+// data packet it answers into an in-memory table (which replaces the table's
+// fields and rows).
+#include "platform/core/Variant.h"
+
+#include <QString>
+
+namespace plat {
+class ClientDataSet;
+}
+
+namespace shell {
+
+plat::Variant ExecuteSQL(const plat::Variant &server, const QString &sql);
+void LoadDataPacket(plat::ClientDataSet &table, const plat::Variant &packet);
+// Both steps: table := the packet of the statement.
+void OpenSQL(plat::ClientDataSet &table, const plat::Variant &server, const QString &sql);
+
+// The text as an SQL string literal: in single quotes, each quote doubled.
+QString QuotedStr(const QString &text);
+
+} // namespace shell

@@ -1,0 +1,49 @@
+// Program entry: the application object and its title, the main window, the
+// progress window and the data module, in that order, then the message loop
+// until the main window closes. The program reads no command-line option.
+#include "bizapp/BizAppServer.h"
+#include "platform/ui/Application.h"
+#include "shell/KestrovaComLookupUnit.h"
+#include "shell/dmKestrovaUnit.h"
+#include "shell/fmMainUnit.h"
+#include "shell/fmProgressBarUnit.h"
+
+#ifdef KESTROVA_WITH_IMPORT_WINDOWS
+#include "import/fmSLIV1Unit.h"
+#include "import/fmSLIVUnit.h"
+#endif
+
+#include <QApplication>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QApplication qtApp(argc, argv);
+    plat::Application &app = plat::Application::instance();
+    app.setTitle(QStringLiteral("Kestrova Financial Accounting Mirandel Text Import"));
+    bizapp::RegisterServer();
+
+    auto mainWindow = std::make_unique<TfmMain>();
+    fmMain = mainWindow.get();
+#ifdef KESTROVA_WITH_IMPORT_WINDOWS
+    fmMain->setImportWindowFactory([](ImportLayout layout, TfmMain *owner) -> QWidget * {
+        if (layout == ImportLayout::Old)
+            return new TfmSLIV1(owner);
+        return new TfmSLIV(owner);
+    });
+#endif
+    auto progressWindow = std::make_unique<TfmProgressBar>();
+    fmProgressBar = progressWindow.get();
+    auto dataModule = std::make_unique<TdmKestrova>();
+    dmKestrova = dataModule.get();
+
+    fmMain->showMaximized();
+    const int rc = app.run();
+
+    mainWindow.reset();
+    FreeComLookup();
+    progressWindow.reset();
+    fmProgressBar = nullptr;
+    dataModule.reset();
+    return rc;
+}
