@@ -1,7 +1,7 @@
 // Program entry: the application object and its title, the main window, the
 // progress window and the data module, in that order, then the message loop
 // until the main window closes. The program reads no command-line option.
-#include "bizapp/BizAppServer.h"
+#include "bizapp/BizApp.h"
 #include "platform/ui/Application.h"
 #include "shell/KestrovaComLookupUnit.h"
 #include "shell/dmKestrovaUnit.h"
