@@ -64,7 +64,7 @@ QString listed(const plat::Variant &v, const plat::FieldDef &f)
 
 QString fieldsText(Company &company, const QString &type, bool lines, const FieldValues &values)
 {
-    const std::vector<plat::FieldDef> defs = company.documentFields(type, lines);
+    const std::vector<plat::FieldDef> defs = company.tableFields(lines ? detailTableOf(type) : type);
     QStringList parts;
     for (const auto &[name, value] : values) {
         if (name == QLatin1String("DocNo"))
@@ -74,10 +74,6 @@ QString fieldsText(Company &company, const QString &type, bool lines, const Fiel
         for (const auto &d : defs) {
             if (d.name == name)
                 def = d;
-        }
-        if (name == QLatin1String("DocAmt")) {
-            def.kind = plat::FieldKind::Bcd;
-            def.scale = 2;
         }
         parts << name + QLatin1Char('=') + listed(value, def);
     }

@@ -101,23 +101,6 @@ FieldValues readRow(const Statement &st, const std::vector<plat::FieldDef> &fiel
     return out;
 }
 
-std::vector<plat::FieldDef> tableFields(Connection &db, const QString &table)
-{
-    std::vector<plat::FieldDef> out;
-    Statement st(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"));
-    st.bind(1, table);
-    while (st.step()) {
-        const QString name = st.text(0);
-        auto f = fieldForDeclType(name, st.text(1));
-        if (!f)
-            throw ServerError(QStringLiteral("Column %1.%2 has a type the server does not handle: %3").arg(table, name, st.text(1)));
-        out.push_back(*f);
-    }
-    if (out.empty())
-        throw ServerError(QStringLiteral("The company database has no table %1").arg(table));
-    return out;
-}
-
 } // namespace
 
 plat::Bcd multiplyBcd(const plat::Bcd &a, const plat::Bcd &b, int scale)
@@ -146,11 +129,29 @@ plat::Bcd multiplyBcd(const plat::Bcd &a, const plat::Bcd &b, int scale)
 static const QString &existingDatabase(const QString &path)
 {
     if (!QFileInfo::exists(path))
-        throw ServerError(QStringLiteral("The company database \"%1\" does not exist").arg(path));
+        throw ServerError(QStringLiteral("The company database \"%1\" does not exist "
+                                         "(kestrova-bizapp init creates a demo company there)").arg(path));
     return path;
 }
 
 Company::Company(const QString &dbPath) : m_db(existingDatabase(dbPath), false) {}
+
+std::vector<plat::FieldDef> Company::tableFields(const QString &table)
+{
+    std::vector<plat::FieldDef> out;
+    Statement st(m_db, QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"));
+    st.bind(1, table);
+    while (st.step()) {
+        const QString name = st.text(0);
+        auto f = fieldForDeclType(name, st.text(1));
+        if (!f)
+            throw ServerError(QStringLiteral("Column %1.%2 has a type the server does not handle: %3").arg(table, name, st.text(1)));
+        out.push_back(*f);
+    }
+    if (out.empty())
+        throw ServerError(QStringLiteral("The company database has no table %1").arg(table));
+    return out;
+}
 
 plat::Variant Company::executeToPacket(const QString &sql)
 {
@@ -159,7 +160,7 @@ plat::Variant Company::executeToPacket(const QString &sql)
 
 std::vector<plat::FieldDef> Company::documentFields(const QString &docType, bool lines)
 {
-    std::vector<plat::FieldDef> all = tableFields(m_db, lines ? detailTableOf(docType) : docType);
+    std::vector<plat::FieldDef> all = tableFields(lines ? detailTableOf(docType) : docType);
     std::vector<plat::FieldDef> out;
     for (plat::FieldDef &f : all) {
         const bool serverOwn = lines ? f.name.compare(QLatin1String("Seq"), Qt::CaseInsensitive) == 0
@@ -248,8 +249,8 @@ std::vector<PostedDocument> Company::documents()
 {
     std::vector<PostedDocument> out;
     for (const QString &type : documentTypes()) {
-        std::vector<plat::FieldDef> master = tableFields(m_db, type);
-        std::vector<plat::FieldDef> detail = tableFields(m_db, detailTableOf(type));
+        std::vector<plat::FieldDef> master = tableFields(type);
+        std::vector<plat::FieldDef> detail = tableFields(detailTableOf(type));
         auto dropKeys = [](std::vector<plat::FieldDef> &fs) {
             std::erase_if(fs, [](const plat::FieldDef &f) {
                 return f.name == QLatin1String("DocKey") || f.name == QLatin1String("DtlKey") || f.name == QLatin1String("Seq");

@@ -62,6 +62,9 @@ public:
     // of the lines' Amount.
     int64_t saveDocument(const DocumentDraft &draft);
 
+    // Every column of a table as a field (from its declared type).
+    std::vector<plat::FieldDef> tableFields(const QString &table);
+
     // Every posted document, by type (SL_SO, SL_IV, SL_CN) and then DocKey.
     std::vector<PostedDocument> documents();
 

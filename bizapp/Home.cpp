@@ -64,6 +64,7 @@ Settings Home::settings()
     ensureFolder();
     if (!QFileInfo::exists(settingsFile())) {
         IniFile ini = IniFile::load(settingsFile());
+        ini.addComment(QStringLiteral("; Settings of the stand-in accounting server Kestrova.BizApp; kestrova-bizapp changes them."));
         const QString db = QDir(folder()).absoluteFilePath(kDefaultDatabase);
         if (!QFileInfo::exists(db))
             createDemo(db, DemoBuildNo, false);

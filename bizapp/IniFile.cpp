@@ -106,6 +106,11 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     m_lines.insert(end, line);
 }
 
+void IniFile::addComment(const QString &line)
+{
+    m_lines << line;
+}
+
 void IniFile::save() const
 {
     QSaveFile f(m_path);

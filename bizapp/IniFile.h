@@ -16,6 +16,7 @@ public:
 
     std::optional<QString> value(const QString &section, const QString &key) const;
     void setValue(const QString &section, const QString &key, const QString &value);
+    void addComment(const QString &line);                 // a line of its own at the end
     // Writes the whole file at once (a replaced file, never a half-written one).
     void save() const;
 

@@ -131,7 +131,7 @@ const Coded kLocations[] = {
     {"HQ", "Head Office Store", "Mr Tan", true},
     {"KL-WH", "Kuala Lumpur Warehouse", "Ms Lee", true},
     {"PG-WH", "Penang Warehouse", "Mr Lim", true},
-    {"JB-WH", "Johor Warehouse", "Mr Wong", false},
+    {"JB-WH", "Johor Warehouse", nullptr, false},
 };
 
 void bindActive(Statement &st, int index, bool active, BooleanForm form)
@@ -286,7 +286,11 @@ void fillDemoCompany(Connection &db, const DemoOptions &options)
     Statement lo(db, QStringLiteral("INSERT INTO ST_LOCATION (Code, Description, Attention, IsActive) VALUES (?, ?, ?, ?)"));
     for (const Coded &x : kLocations) {
         lo.reset();
-        lo.bind(1, QString::fromUtf8(x.code)).bind(2, QString::fromUtf8(x.description)).bind(3, QString::fromUtf8(x.attention));
+        lo.bind(1, QString::fromUtf8(x.code)).bind(2, QString::fromUtf8(x.description));
+        if (x.attention)
+            lo.bind(3, QString::fromUtf8(x.attention));
+        else
+            lo.bindNull(3);
         bindActive(lo, 4, x.active, options.form);
         lo.run();
     }

@@ -168,7 +168,10 @@ Transaction::Transaction(Connection &db) : m_db(db)
 
 Transaction::~Transaction()
 {
-    if (!m_done)
+    // A destructor cannot raise; the error that brought us here is on its way
+    // already, and when SQLite has rolled back by itself (disk full, I/O
+    // error) this ROLLBACK finds no transaction, which is harmless.
+    if (!m_done && !sqlite3_get_autocommit(m_db.handle()))
         sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
