@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace shelltest {
@@ -96,3 +97,9 @@ inline void deletePending()
 }
 
 } // namespace shelltest
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
