@@ -1,6 +1,8 @@
 #include "shell/fmMainUnit.h"
 
 #include "framework/KestrovaRoutines.h"
+#include "framework/fmAboutUnit.h"
+#include "framework/fmOptionsUnit.h"
 #include "platform/automation/Automation.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
@@ -16,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,6 +29,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 TfmMain *fmMain = nullptr;
@@ -589,11 +593,21 @@ void TfmMain::dxbb_CloseAllClick()
             children[i]->close();
 }
 
-void TfmMain::dxbb_OptionsClick() {}
+void TfmMain::dxbb_OptionsClick()
+{
+    fw::ShowOptions(sOptionPath);
+}
 
-void TfmMain::dxbb_AboutClick() {}
+void TfmMain::dxbb_AboutClick()
+{
+    fw::ShowAbout(QStringLiteral("Common\\History.rtf"));
+}
 
-void TfmMain::dxbb_UserGuideClick() {}
+// Whether anything could open the address is not reported.
+void TfmMain::dxbb_UserGuideClick()
+{
+    QDesktopServices::openUrl(QUrl(fw::UserGuideAddress()));
+}
 
 void TfmMain::rebuildWindowListEntries()
 {
