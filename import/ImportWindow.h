@@ -82,6 +82,11 @@ public:
     ~TImportWindow() override;
 
     imp::Layout layout() const { return m_design.layout; }
+    // Read-only views of the context copied at creation.
+    const QString &bizType() const { return lBizType; }
+    const QString &customerTable() const { return vBizType; }
+    const QString &createdCaption() const { return ACaption; }
+    const plat::Variant &comServer() const { return ComServer; }
 
     // --- public methods, in their declared order
     QString ValueOfBarStr(const QString &AStr, int AIndex);

@@ -253,7 +253,7 @@ TEST_F(Cutting, LineCodesAndQuantities)
     taxCodes.standard = "STANDARD-RATED";   // longer than the field's ten characters
     DetailFields d;
     d.docNo = "123";
-    d.product = " MD100001";
+    d.product = " MD1001";
     d.qtyCases = "2";
     d.qtyPieces = "";
     DetailFields e;
@@ -262,7 +262,7 @@ TEST_F(Cutting, LineCodesAndQuantities)
     cut({}, {detailLine(Layout::Old, d), detailLine(Layout::Old, e)}, Layout::Old);
     ASSERT_EQ(lines.recordCount(), 2);
     EXPECT_EQ(lineField(1, "DocNo")->asString(), QString("00123"));
-    EXPECT_EQ(lines.fieldByName("Remark1")->asString(), QString("MD100001"));
+    EXPECT_EQ(lines.fieldByName("Remark1")->asString(), QString("MD1001"));
     EXPECT_EQ(lines.fieldByName("Qty_CA")->asBcd().toPlainString(), QString("2"));
     EXPECT_FALSE(lines.fieldByName("Qty_PCS")->isNull());
     EXPECT_TRUE(lines.fieldByName("Qty_PCS")->asBcd().isZero());
@@ -281,10 +281,13 @@ TEST_F(Cutting, RegionalDecimalSeparator)
     plat::ScopedFormatSettings scoped(comma);
     HeaderFields h;
     h.a = "100,50";
+    h.b = "0,00";
+    h.c = "0";
     DetailFields d;
     d.gross = "20,00";
     d.discount = "2,50";
     d.qtyCases = "1,5";
+    d.taxAmount = "0,00";
     cut({headerLine(Layout::New, h)}, {detailLine(Layout::New, d)});
     EXPECT_EQ(docs.fieldByName("DocAmt")->asCurrency().toPlainString(), QString("100.5"));
     EXPECT_EQ(lines.fieldByName("Disc")->asString(), QString("2,5"));

@@ -6,6 +6,12 @@
 #include "import/ImportLayout.h"
 
 #include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace imptest {
 
