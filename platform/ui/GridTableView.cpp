@@ -340,7 +340,10 @@ public:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
+        // The base leaves the painter changed (its clip among others).
+        painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
         if (logicalIndex != m_view->focusedRowIndex())
             return;
         painter->save();
@@ -590,9 +593,10 @@ GridTableView::GridTableView(QWidget *parent) : QTableView(parent), d(std::make_
             for (int rec : d->keptSelection)
                 if (int r = rowOfRecord(rec); r >= 0)
                     selectionModel()->select(d->proxy->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const bool kept = !d->keptSelection.empty();
         d->keptSelection.clear();
         if (ClientDataSet *ds = dataSet(); ds && ds->active())
-            syncFromTable(ds->currentRow());
+            syncFromTable(ds->currentRow(), kept);
     });
     connect(d->proxy, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int) {
         // The row being inserted takes the focus.
@@ -927,7 +931,7 @@ Variant GridTableView::focusedValue() const
 }
 
 // Focus follows the table's cursor.
-void GridTableView::syncFromTable(int record)
+void GridTableView::syncFromTable(int record, bool keepSelection)
 {
     if (d->syncing || !m_syncCursor || columnCount() == 0)
         return;
@@ -941,8 +945,12 @@ void GridTableView::syncFromTable(int record)
         return;
     int col = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
     d->syncing = true;
-    const auto flags = m_multiSelect ? QItemSelectionModel::NoUpdate
-                                     : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    // A move of the table's cursor selects the row it reaches, as a move of
+    // the focus does, except inside an update, where routines walk the table
+    // and the highlighted rows must stay as the user left them.
+    const auto flags = m_multiSelect && (updating() || keepSelection)
+        ? QItemSelectionModel::NoUpdate
+        : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
     selectionModel()->setCurrentIndex(d->proxy->index(row, col), flags);
     d->syncing = false;
     if (!updating())
@@ -1065,6 +1073,10 @@ void GridTableView::setMultiSelect(bool on)
 {
     m_multiSelect = on;
     setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    // Either way the selection starts as the focused row alone.
+    selectionModel()->clearSelection();
+    if (currentIndex().isValid())
+        selectionModel()->select(currentIndex(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void GridTableView::setImmediateEditor(bool on)

@@ -269,7 +269,7 @@ private:
     void fitColumns();
     void recomputeFooter() const;
     void linkTable();
-    void syncFromTable(int record);
+    void syncFromTable(int record, bool keepSelection = false);
     void focusInsertingRow();
     void moveToNextCell();
     int firstVisibleColumn() const;

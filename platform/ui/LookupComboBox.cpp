@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QToolButton>
@@ -43,15 +44,24 @@ LookupComboBox::LookupComboBox(QWidget *parent) : QWidget(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     m_edit = new QLineEdit(this);
-    m_button = new QToolButton(this);
-    m_button->setArrowType(Qt::DownArrow);
-    m_button->setFocusPolicy(Qt::NoFocus);
     lay->addWidget(m_edit, 1);
-    lay->addWidget(m_button);
     setFocusProxy(m_edit);
     setFocusPolicy(Qt::StrongFocus);
     m_edit->installEventFilter(this);
-    connect(m_button, &QToolButton::clicked, this, [this] {
+    // The drop-down button sits inside the edit's frame, as a combo box's does.
+    QPixmap arrow(12, 12);
+    arrow.fill(Qt::transparent);
+    {
+        QPainter p(&arrow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Text));
+        const QPointF tri[3] = {QPointF(2.5, 4.5), QPointF(9.5, 4.5), QPointF(6, 8.5)};
+        p.drawPolygon(tri, 3);
+    }
+    m_button = m_edit->addAction(QIcon(arrow), QLineEdit::TrailingPosition);
+    m_button->setToolTip(QString());
+    connect(m_button, &QAction::triggered, this, [this] {
         if (droppedDown())
             closeUp();
         else
@@ -354,9 +364,7 @@ void LookupComboBox::focusOutEvent(QFocusEvent *e)
 
 QSize LookupComboBox::sizeHint() const
 {
-    QSize s = m_edit->sizeHint();
-    s.setWidth(s.width() + m_button->sizeHint().width());
-    return s;
+    return m_edit->sizeHint();
 }
 
 // ---------------------------------------------------------------- column editor

@@ -24,8 +24,8 @@ namespace plat {
 class ClientDataSet;
 }
 
+class QAction;
 class QLineEdit;
-class QToolButton;
 
 namespace plat::ui {
 
@@ -115,7 +115,7 @@ private:
 
     LookupComboBoxProperties m_props;
     QLineEdit *m_edit;
-    QToolButton *m_button;
+    QAction *m_button;
     QWidget *m_popup = nullptr;
     GridTableView *m_popupView = nullptr;
     QWidget *m_grip = nullptr;

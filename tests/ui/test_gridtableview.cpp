@@ -201,9 +201,10 @@ TEST(GridTableView, SelectionAndFocusServeTheMarkingRoutines)
 {
     Fixture f;
     f.view.setMultiSelect(true);
-    f.view.clearSelection();
     f.ds->setRecNo(2);
     EXPECT_EQ(f.view.focusedRowIndex(), 1);      // focus follows the table
+    EXPECT_EQ(f.view.selectedRowCount(), 1);     // and selects the row it reaches
+    f.view.clearSelection();
     f.view.setRowSelected(2, true);
     f.view.setRowSelected(0, true);
     ASSERT_EQ(f.view.selectedRowCount(), 2);
