@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace plat {
 
@@ -26,9 +27,91 @@ constexpr quint64 SeqStep = quint64(1) << 16;
 
 struct Row {
     quint64 seq = 0;
-    std::vector<DataCell> cells;
+    DataCell *cells = nullptr;   // one per field, in the same slab slot
+    bool live = false;
 };
-using RowPtr = std::unique_ptr<Row>;
+
+// The rows of one table, carved from slabs that grow as the table does, so
+// that adding a row allocates nothing of its own (the general allocator slows
+// down badly with a hundred thousand live blocks of a row's size) and rows
+// sit close together. Every row has `width` cells.
+class RowPool {
+public:
+    RowPool() = default;
+    RowPool(const RowPool &) = delete;
+    RowPool &operator=(const RowPool &) = delete;
+    ~RowPool() { clear(); }
+
+    // Frees every row; later rows have `width` cells.
+    void reset(std::size_t width)
+    {
+        clear();
+        m_width = width;
+    }
+
+    Row *make()
+    {
+        Row *r;
+        if (!m_free.empty()) {
+            r = m_free.back();
+            m_free.pop_back();
+        } else {
+            if (m_slabs.empty() || m_used == m_slabs.back().slotCount) {
+                const std::size_t slotCount = m_slabs.empty() ? 16 : std::min<std::size_t>(m_slabs.back().slotCount * 2, 1024);
+                m_slabs.push_back({std::make_unique_for_overwrite<std::byte[]>(slotCount * slotSize()), slotCount});
+                m_used = 0;
+            }
+            std::byte *slot = m_slabs.back().bytes.get() + m_used++ * slotSize();
+            r = new (slot) Row;
+            r->cells = reinterpret_cast<DataCell *>(slot + headerSize());
+        }
+        for (std::size_t i = 0; i < m_width; ++i)
+            new (r->cells + i) DataCell();
+        r->live = true;
+        r->seq = 0;
+        return r;
+    }
+
+    void destroy(Row *r)
+    {
+        for (std::size_t i = 0; i < m_width; ++i)
+            r->cells[i].~DataCell();
+        r->live = false;
+        m_free.push_back(r);
+    }
+
+    void clear()
+    {
+        for (std::size_t s = 0; s < m_slabs.size(); ++s) {
+            const std::size_t used = s + 1 == m_slabs.size() ? m_used : m_slabs[s].slotCount;
+            for (std::size_t i = 0; i < used; ++i) {
+                Row *r = reinterpret_cast<Row *>(m_slabs[s].bytes.get() + i * slotSize());
+                if (r->live)
+                    for (std::size_t c = 0; c < m_width; ++c)
+                        r->cells[c].~DataCell();
+            }
+        }
+        m_slabs.clear();
+        m_free.clear();
+        m_used = 0;
+    }
+
+private:
+    static constexpr std::size_t headerSize()
+    {
+        return (sizeof(Row) + alignof(DataCell) - 1) / alignof(DataCell) * alignof(DataCell);
+    }
+    std::size_t slotSize() const { return headerSize() + m_width * sizeof(DataCell); }
+
+    struct Slab {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t slotCount;
+    };
+    std::vector<Slab> m_slabs;
+    std::size_t m_used = 0;
+    std::vector<Row *> m_free;
+    std::size_t m_width = 0;
+};
 
 const DataCell NullCell;
 
@@ -83,6 +166,48 @@ int compareCells(const DataCell &a, const DataCell &b)
         return 0;
     }
 }
+
+std::size_t cellHash(const DataCell &c)
+{
+    switch (c.index()) {
+    case 1:
+        return std::hash<qint64>()(*std::get_if<qint64>(&c));
+    case 2: {
+        const double d = *std::get_if<double>(&c);
+        if (std::isnan(d))
+            return 0x7ff8;
+        return std::hash<double>()(d == 0.0 ? 0.0 : d);   // -0 equals 0
+    }
+    case 3:
+        return qHash(*std::get_if<QString>(&c));
+    case 4:
+        return qHash(*std::get_if<QByteArray>(&c));
+    default:
+        return 0;
+    }
+}
+
+// Keys of the master-detail link, equal as compareCells says.
+struct KeyHash {
+    std::size_t operator()(const std::vector<DataCell> &k) const
+    {
+        std::size_t h = k.size();
+        for (const DataCell &c : k)
+            h = h * 1000003u ^ cellHash(c);
+        return h;
+    }
+};
+struct KeyEqual {
+    bool operator()(const std::vector<DataCell> &a, const std::vector<DataCell> &b) const
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (compareCells(a[i], b[i]) != 0)
+                return false;
+        return true;
+    }
+};
 
 bool isTextKind(FieldKind k)
 {
@@ -408,8 +533,21 @@ struct ClientDataSet::Impl {
 
     // Rows, sorted by (key fields, seq). Rows appended while controls are
     // disabled wait in `pending` and are merged in when an order is needed.
-    std::vector<RowPtr> order;
-    std::vector<RowPtr> pending;
+    RowPool pool;
+    std::vector<Row *> order;
+    std::vector<Row *> pending;
+    quint64 orderVersion = 0;   // counts every change of `order`
+
+    // The lines of each master key as a range of `order`, so that a master
+    // move costs one hash lookup whatever the number of lines. Built once the
+    // order has stayed the same for a while; until then moves binary-search.
+    struct GroupIndex {
+        std::unordered_map<std::vector<DataCell>, std::pair<std::size_t, std::size_t>, KeyHash, KeyEqual> ranges;
+        quint64 version = ~quint64(0);
+        std::size_t width = 0;
+        quint64 searchesSinceChange = 0;
+        quint64 searchedVersion = ~quint64(0);
+    } groups;
     quint64 nextSeq = SeqStep;
 
     QString indexNames;
@@ -498,12 +636,12 @@ struct ClientDataSet::Impl {
         return 0;
     }
 
-    Row *at(int i) const { return listMode ? list[std::size_t(i)] : order[lo + std::size_t(i)].get(); }
+    Row *at(int i) const { return listMode ? list[std::size_t(i)] : order[lo + std::size_t(i)]; }
 
-    std::vector<RowPtr>::iterator orderPos(const Row *r)
+    std::vector<Row *>::iterator orderPos(const Row *r)
     {
         return std::lower_bound(order.begin(), order.end(), r,
-                                [this](const RowPtr &a, const Row *b) { return rowLess(a.get(), b); });
+                                [this](const Row *a, const Row *b) { return rowLess(a, b); });
     }
 
     // Visible position of a row, or -1.
@@ -517,8 +655,8 @@ struct ClientDataSet::Impl {
             return it != list.end() && *it == r ? int(it - list.begin()) : -1;
         }
         auto first = order.begin() + std::ptrdiff_t(lo), last = order.begin() + std::ptrdiff_t(hi);
-        auto it = std::lower_bound(first, last, r, [this](const RowPtr &a, const Row *b) { return rowLess(a.get(), b); });
-        return it != last && it->get() == r ? int(it - first) : -1;
+        auto it = std::lower_bound(first, last, r, [this](const Row *a, const Row *b) { return rowLess(a, b); });
+        return it != last && *it == r ? int(it - first) : -1;
     }
 
     // Number of visible rows that sort before r.
@@ -529,7 +667,7 @@ struct ClientDataSet::Impl {
                                         [this](const Row *a, const Row *b) { return rowLess(a, b); })
                        - list.begin());
         auto first = order.begin() + std::ptrdiff_t(lo), last = order.begin() + std::ptrdiff_t(hi);
-        return int(std::lower_bound(first, last, r, [this](const RowPtr &a, const Row *b) { return rowLess(a.get(), b); })
+        return int(std::lower_bound(first, last, r, [this](const Row *a, const Row *b) { return rowLess(a, b); })
                    - first);
     }
 
@@ -537,13 +675,13 @@ struct ClientDataSet::Impl {
     {
         if (pending.empty())
             return;
-        auto less = [this](const RowPtr &a, const RowPtr &b) { return rowLess(a.get(), b.get()); };
+        auto less = [this](const Row *a, const Row *b) { return rowLess(a, b); };
         std::sort(pending.begin(), pending.end(), less);
         const std::size_t mid = order.size();
         const bool inOrder = order.empty() || less(order.back(), pending.front());
+        ++orderVersion;
         order.reserve(order.size() + pending.size());
-        for (RowPtr &r : pending)
-            order.push_back(std::move(r));
+        order.insert(order.end(), pending.begin(), pending.end());
         pending.clear();
         if (!inOrder)
             std::inplace_merge(order.begin(), order.begin() + std::ptrdiff_t(mid), order.end(), less);
@@ -560,6 +698,69 @@ struct ClientDataSet::Impl {
         return compareCells(c, filterLiteral) == 0;
     }
 
+    std::pair<std::size_t, std::size_t> searchRange() const
+    {
+        auto first = std::lower_bound(order.begin(), order.end(), linkKey,
+                              [this](const Row *r, const std::vector<DataCell> &k) {
+                          return keyCompare(r, k) < 0;
+                              });
+        // A document has few lines: find their end by galloping from
+        // the first, which stays near it in memory.
+        std::size_t step = 1;
+        const std::size_t left = std::size_t(order.end() - first);
+        while (step < left && keyCompare(first[std::ptrdiff_t(step)], linkKey) == 0)
+            step *= 2;
+        auto last = std::upper_bound(first + std::ptrdiff_t(step / 2), first + std::ptrdiff_t(std::min(step, left)),
+                             linkKey, [this](const std::vector<DataCell> &k, const Row *r) {
+                         return keyCompare(r, k) > 0;
+                             });
+        return {std::size_t(first - order.begin()), std::size_t(last - order.begin())};
+    }
+
+    // The range of the lines of linkKey in `order` (settled).
+    std::pair<std::size_t, std::size_t> linkedRange()
+    {
+        GroupIndex &g = groups;
+        if (g.version == orderVersion && g.width == linkKey.size()) {
+            const auto it = g.ranges.find(linkKey);
+            return it == g.ranges.end() ? std::pair<std::size_t, std::size_t>(0, 0) : it->second;
+        }
+        if (g.searchedVersion != orderVersion) {
+            g.searchedVersion = orderVersion;
+            g.searchesSinceChange = 0;
+        }
+        // Building costs a pass over the lines: worth it once that many
+        // searches would have cost about as much.
+        if (++g.searchesSinceChange < std::max<quint64>(8, order.size() / 256))
+            return searchRange();
+        buildGroups();
+        return linkedRange();
+    }
+
+    void buildGroups()
+    {
+        GroupIndex &g = groups;
+        const std::size_t width = linkKey.size();
+        g.ranges.clear();
+        std::size_t i = 0;
+        std::vector<DataCell> key(width);
+        while (i < order.size()) {
+            bool hasNull = false;
+            for (std::size_t k = 0; k < width; ++k) {
+                key[k] = order[i]->cells[std::size_t(keyFields[k])];
+                hasNull = hasNull || std::holds_alternative<std::monostate>(key[k]);
+            }
+            std::size_t j = i + 1;
+            while (j < order.size() && keyCompare(order[j], key) == 0)
+                ++j;
+            if (!hasNull)
+                g.ranges.emplace(key, std::pair<std::size_t, std::size_t>(i, j));
+            i = j;
+        }
+        g.version = orderVersion;
+        g.width = width;
+    }
+
     void rebuildView()
     {
         settle();
@@ -567,16 +768,9 @@ struct ClientDataSet::Impl {
             if (!linkKeyValid || !linkResolved) {
                 lo = hi = 0;
             } else {
-                auto first = std::lower_bound(order.begin(), order.end(), linkKey,
-                                              [this](const RowPtr &r, const std::vector<DataCell> &k) {
-                                                  return keyCompare(r.get(), k) < 0;
-                                              });
-                auto last = std::upper_bound(first, order.end(), linkKey,
-                                             [this](const std::vector<DataCell> &k, const RowPtr &r) {
-                                                 return keyCompare(r.get(), k) > 0;
-                                             });
-                lo = std::size_t(first - order.begin());
-                hi = std::size_t(last - order.begin());
+                const auto range = linkedRange();
+                lo = range.first;
+                hi = range.second;
             }
         } else {
             lo = 0;
@@ -586,8 +780,8 @@ struct ClientDataSet::Impl {
         if (listMode) {
             list.clear();
             for (std::size_t i = lo; i < hi; ++i)
-                if (passes(order[i].get()))
-                    list.push_back(order[i].get());
+                if (passes(order[i]))
+                    list.push_back(order[i]);
             count = int(list.size());
         } else {
             list.clear();
@@ -714,7 +908,8 @@ struct ClientDataSet::Impl {
             return;
         settle();
         keyFields = wanted;
-        std::sort(order.begin(), order.end(), [this](const RowPtr &a, const RowPtr &b) { return rowLess(a.get(), b.get()); });
+        std::sort(order.begin(), order.end(), [this](const Row *a, const Row *b) { return rowLess(a, b); });
+        ++orderVersion;
         viewDirty = true;
     }
 
@@ -916,10 +1111,18 @@ struct ClientDataSet::Impl {
     }
 
     // ------------------------------------------------------------ rows
+    void takeBuffer(Row *r)
+    {
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            r->cells[i] = std::move(buffer[i]);
+    }
+
     void clearRows()
     {
         order.clear();
         pending.clear();
+        ++orderVersion;
+        pool.reset(fields.size());
         nextSeq = SeqStep;
         list.clear();
         lo = hi = 0;
@@ -967,26 +1170,28 @@ struct ClientDataSet::Impl {
 
     void postInsert()
     {
-        auto row = std::make_unique<Row>();
-        row->seq = seqForInsert();
-        row->cells = std::move(buffer);
-        Row *r = row.get();
+        const quint64 seq = seqForInsert();
+        Row *r = pool.make();
+        r->seq = seq;
+        takeBuffer(r);
         dropBuffer();
         bof = eof = false;
 
         if (quiet() && !linkInForce() && !(filtered && filterExpr)) {
             // Loading: every row is visible and nobody watches; place it
             // when an order is next needed.
-            if (pending.empty() && (order.empty() || rowLess(order.back().get(), r)))
-                order.push_back(std::move(row));
+            if (pending.empty() && (order.empty() || rowLess(order.back(), r)))
+                order.push_back(r);
             else
-                pending.push_back(std::move(row));
+                pending.push_back(r);
+            ++orderVersion;
             curRow = r;
             viewDirty = true;
             return;
         }
         settle();
-        order.insert(orderPos(r), std::move(row));
+        order.insert(orderPos(r), r);
+        ++orderVersion;
         rebuildView();
         const int vis = locate(r);
         if (vis >= 0) {
@@ -1008,13 +1213,12 @@ struct ClientDataSet::Impl {
         const int oldVis = locate(r);
         if (keyChanged) {
             settle();
-            auto pos = orderPos(r);
-            RowPtr owned = std::move(*pos);
-            order.erase(pos);
-            owned->cells = std::move(buffer);
-            order.insert(orderPos(r), std::move(owned));
+            order.erase(orderPos(r));
+            takeBuffer(r);
+            order.insert(orderPos(r), r);
+            ++orderVersion;
         } else {
-            r->cells = std::move(buffer);
+            takeBuffer(r);
         }
         dropBuffer();
         if (!keyChanged && !listMode) {
@@ -1091,7 +1295,8 @@ struct ClientDataSet::Impl {
         keyFields = wantedKeyFields();
         if (!keyFields.empty())
             std::sort(order.begin(), order.end(),
-                      [this](const RowPtr &a, const RowPtr &b) { return rowLess(a.get(), b.get()); });
+                      [this](const Row *a, const Row *b) { return rowLess(a, b); });
+        ++orderVersion;
         linkKeyValid = linkInForce() && computeLinkKey(linkKey);
         rebuildView();
         cursorToFirst();
@@ -1472,7 +1677,7 @@ void ClientDataSet::edit()
         insert();
         return;
     }
-    d->buffer = d->curRow->cells;
+    d->buffer.assign(d->curRow->cells, d->curRow->cells + d->fields.size());
     d->editRow = d->curRow;
     d->modified = false;
     d->state = DataSetState::Edit;
@@ -1538,6 +1743,8 @@ void ClientDataSet::deleteRecord()
     const int vis = d->cur;
     d->settle();
     d->order.erase(d->orderPos(r));
+    ++d->orderVersion;
+    d->pool.destroy(r);
     d->rebuildView();
     d->cur = d->count > 0 ? std::min(vis, d->count - 1) : -1;
     d->curRow = d->cur >= 0 ? d->at(d->cur) : nullptr;
@@ -1749,18 +1956,16 @@ QByteArray ClientDataSet::dataPacket() const
     const std::vector<FieldDef> defs = d->defs();
     DataPacketWriter writer(defs);
     if (d->keyFields.empty() && d->pending.empty()) {
-        for (const RowPtr &r : d->order)
-            writer.addRow(r->cells.data());
+        for (const Row *r : d->order)
+            writer.addRow(r->cells);
     } else {
         std::vector<const Row *> rows;
         rows.reserve(d->order.size() + d->pending.size());
-        for (const RowPtr &r : d->order)
-            rows.push_back(r.get());
-        for (const RowPtr &r : d->pending)
-            rows.push_back(r.get());
+        rows.insert(rows.end(), d->order.begin(), d->order.end());
+        rows.insert(rows.end(), d->pending.begin(), d->pending.end());
         std::sort(rows.begin(), rows.end(), [](const Row *a, const Row *b) { return a->seq < b->seq; });
         for (const Row *r : rows)
-            writer.addRow(r->cells.data());
+            writer.addRow(r->cells);
     }
     return writer.finish();
 }
@@ -1797,13 +2002,15 @@ void ClientDataSet::setData(const QByteArray &packet)
             d->byName.insert(foldName(content.fields[i].name), int(i));
         }
     }
+    d->pool.reset(d->fields.size());
     d->order.reserve(content.rows.size());
     for (auto &cells : content.rows) {
-        auto row = std::make_unique<Row>();
+        Row *row = d->pool.make();
         row->seq = d->nextSeq;
         d->nextSeq += SeqStep;
-        row->cells = std::move(cells);
-        d->order.push_back(std::move(row));
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            row->cells[i] = std::move(cells[i]);
+        d->order.push_back(row);
     }
     d->indexFields = std::move(index);
     d->filterField = filterField;

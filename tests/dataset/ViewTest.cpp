@@ -242,6 +242,34 @@ TEST_F(MasterDetail, LinkEndsWithTheMaster)
     EXPECT_EQ(items(), (QStringList{"a", "b", "x", "y"}));
 }
 
+TEST_F(MasterDetail, StaysRightAfterManyMovesAndChangesOfTheLines)
+{
+    // Enough moves that the link keeps an index of its own, then changes
+    // that shift the lines under it.
+    for (int i = 0; i < 40; ++i)
+        main.setRecNo(1 + i % 3);
+    main.setRecNo(2);
+    EXPECT_EQ(items(), (QStringList{"x", "y"}));
+    main.setRecNo(1);
+    addRow(detail, {"", "c"});
+    main.setRecNo(2);
+    EXPECT_EQ(items(), (QStringList{"x", "y"}));
+    detail.first();
+    detail.deleteRecord();
+    for (int i = 0; i < 40; ++i)
+        main.setRecNo(1 + i % 3);
+    main.setRecNo(1);
+    EXPECT_EQ(items(), (QStringList{"a", "b", "c"}));
+    main.setRecNo(2);
+    EXPECT_EQ(items(), QStringList{"y"});
+    detail.edit();
+    detail.fieldByName("DOCNO")->setAsString("D3");
+    detail.post();
+    EXPECT_EQ(items(), QStringList());
+    main.setRecNo(3);
+    EXPECT_EQ(items(), QStringList{"y"});
+}
+
 TEST_F(MasterDetail, RefusesACircleAndUnknownMasterFields)
 {
     DataSource dsDetail;
