@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTextEdit>
+#include <algorithm>
 #include <memory>
 
 #ifndef KESTROVA_CREDIT_LEAD
@@ -230,6 +231,7 @@ void TfmAbout::FormCreate()
 {
     const QString title = plat::Application::instance().title();
     setText(lbAppName, ShortenMiddle(title, 38));
+    fitToPanel(lbAppName);
     lbAppName->setToolTip(title);
     edIPAdd->setText(GetLocalIPAddress());
     edHistory->setToolTip(title + QStringLiteral(" History"));
@@ -268,7 +270,21 @@ void TfmAbout::placePhysMem()
 {
     constexpr int rightEdge = 267;
     PhysMem->adjustSize();
-    PhysMem->move(rightEdge - PhysMem->width(), PhysMem->y());
+    const int afterLabel = lbMemAvailable->x() + lbMemAvailable->width() + QFontMetrics(PhysMem->font()).horizontalAdvance(QLatin1Char(' '));
+    PhysMem->move(std::max(rightEdge - PhysMem->width(), afterLabel), PhysMem->y());
+}
+
+// Where the named font is missing, a wider one may take its place; the
+// title then gets smaller rather than run past the panel's edge.
+void TfmAbout::fitToPanel(QLabel *label)
+{
+    const int room = Panel1->width() - label->x() - 4;
+    QFont f = label->font();
+    while (label->sizeHint().width() > room && f.pixelSize() > 9) {
+        f.setPixelSize(f.pixelSize() - 1);
+        label->setFont(f);
+    }
+    label->adjustSize();
 }
 
 void TfmAbout::LoadHistory(const QString &fileName)
@@ -282,6 +298,7 @@ void TfmAbout::LoadHistory(const QString &fileName)
         throw plat::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
                                     .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     plat::RtfToDocument(plat::DecodeAnsi(rtf), *edHistory->document());
+    edHistory->moveCursor(QTextCursor::Start);
 }
 
 void ShowAbout(const QString &relPath)

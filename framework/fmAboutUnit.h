@@ -62,6 +62,7 @@ private:
     void FormCreate();
     void placeSymbol();
     void placePhysMem();
+    void fitToPanel(QLabel *label);
 
     QWidget *m_client;
 };

@@ -171,6 +171,7 @@ TfmOptions::TfmOptions(QWidget *parent) : QDialog(parent)
     cxTVOptions->setGeometry(0, 0, 494, 326);
     cxTVOptions->setDataSource(dsOptions);
     cxTVOptions->setKeyFieldNames(kSeq);
+    cxTVOptions->setColumnAutoWidth(true);
     cxTVOptions->setNavigatorVisible(true);
     GridNavigator *nav = cxTVOptions->navigator();
     for (NavigatorButton b : {NavigatorButton::First, NavigatorButton::Prior, NavigatorButton::Next,
@@ -188,7 +189,6 @@ TfmOptions::TfmOptions(QWidget *parent) : QDialog(parent)
     cxTVOptions->setBuiltInMenus(true);
     cxTVOptions->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     cxTVOptions->setInserting(true);
-    cxTVOptions->setColumnAutoWidth(true);
     cxTVOptions->setRowIndicatorVisible(true);
 
     const auto addColumn = [this](const QString &name, const QString &field, const QString &caption, int width) {

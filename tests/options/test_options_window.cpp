@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using fw::TfmOptions;
@@ -126,6 +127,23 @@ TEST_F(OptionsWindow, FirstPaintWithoutAStoreWritesAnEmptyOneAndTheNextOpeningLo
     EXPECT_EQ(again->cdsOptions->recordCount(), 1);
     EXPECT_EQ(Field(*again, "DESCRIPTION"), "TaxCodeSR");
     EXPECT_TRUE(dialogs->asked.empty());
+}
+
+TEST_F(OptionsWindow, TheNavigatorShowsItsNineButtons)
+{
+    using plat::ui::NavigatorButton;
+    auto w = Open();
+    plat::ui::GridNavigator *nav = w->cxTVOptions->navigator();
+    EXPECT_TRUE(nav->isVisible());
+    const std::pair<NavigatorButton, bool> buttons[] = {
+        {NavigatorButton::First, true},     {NavigatorButton::PriorPage, false}, {NavigatorButton::Prior, true},
+        {NavigatorButton::Next, true},      {NavigatorButton::NextPage, false},  {NavigatorButton::Last, true},
+        {NavigatorButton::Insert, false},   {NavigatorButton::Append, true},     {NavigatorButton::Delete, true},
+        {NavigatorButton::Edit, true},      {NavigatorButton::Post, true},       {NavigatorButton::Cancel, true},
+        {NavigatorButton::Refresh, false},
+    };
+    for (const auto &[button, shown] : buttons)
+        EXPECT_EQ(nav->button(button)->isVisible(), shown) << int(button);
 }
 
 TEST_F(OptionsWindow, ANewRecordTakesTheSmallestFreeNumberAndTypeString)
