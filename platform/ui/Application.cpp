@@ -75,9 +75,9 @@ QString Application::title() const { return d->title; }
 
 void Application::setTitle(const QString &title)
 {
+    // Kept here only: as Qt's display name it would be appended to every
+    // window's caption.
     d->title = title;
-    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        gui->setApplicationDisplayName(title);
 }
 
 QString Application::hint() const { return d->hint; }

@@ -107,7 +107,7 @@ public:
         if (role == Qt::DisplayRole)
             return c->caption();
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(c->headerAlignment());
+            return int(c->headerAlignment());
         return QVariant();
     }
 
@@ -465,6 +465,9 @@ struct GridTableView::Impl {
     // footer values per column
     std::vector<double> footerValues;
     std::vector<QString> footerTexts;
+    // selected rows in ascending order, while valid
+    std::vector<int> selection;
+    bool selectionValid = false;
     // kept over a reset of the model
     std::vector<int> keptSelection;
     int keptRows = -1;
@@ -569,6 +572,12 @@ GridTableView::GridTableView(QWidget *parent) : QTableView(parent), d(std::make_
         menu.exec(horizontalHeader()->mapToGlobal(pos));
     });
 
+    auto selectionStale = [this] { d->selectionValid = false; };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionStale);
+    connect(d->proxy, &QAbstractItemModel::rowsInserted, this, selectionStale);
+    connect(d->proxy, &QAbstractItemModel::rowsRemoved, this, selectionStale);
+    connect(d->proxy, &QAbstractItemModel::layoutChanged, this, selectionStale);
+    connect(d->proxy, &QAbstractItemModel::modelReset, this, selectionStale);
     auto dirty = [this] {
         d->footerDirty = true;
         d->footer->update();
@@ -850,22 +859,26 @@ QModelIndex GridTableView::indexWidgetIndex(QWidget *editor) const
 
 // --- controller
 
-std::vector<int> GridTableView::sortedSelectedRows() const
+// Kept until the selection or the rows change: a marking walk asks for the
+// i-th selected row once per row.
+const std::vector<int> &GridTableView::sortedSelectedRows() const
 {
-    std::vector<int> rows;
-    if (!selectionModel())
-        return rows;
-    for (const QModelIndex &i : selectionModel()->selectedRows())
-        rows.push_back(i.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    if (!d->selectionValid) {
+        d->selection.clear();
+        if (selectionModel())
+            for (const QModelIndex &i : selectionModel()->selectedRows())
+                d->selection.push_back(i.row());
+        std::sort(d->selection.begin(), d->selection.end());
+        d->selectionValid = true;
+    }
+    return d->selection;
 }
 
 int GridTableView::selectedRowCount() const { return int(sortedSelectedRows().size()); }
 
 int GridTableView::selectedRow(int i) const
 {
-    const auto rows = sortedSelectedRows();
+    const auto &rows = sortedSelectedRows();
     if (i < 0 || i >= int(rows.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(i));
     return rows[i];

@@ -277,7 +277,7 @@ private:
     void writeCell(const QModelIndex &index, const Variant &v);
     QModelIndex indexWidgetIndex(QWidget *editor) const;
     QModelIndex sourceIndex(const QModelIndex &viewIndex) const;
-    std::vector<int> sortedSelectedRows() const;
+    const std::vector<int> &sortedSelectedRows() const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -178,6 +178,7 @@ TEST(GridTableView, CustomDrawnFooterCellGetsTheViewAndStopsTheDefault)
 TEST(GridTableView, HiddenSortColumnKeepsTheTableOrderForEqualKeys)
 {
     Fixture f;
+    QAbstractItemModelTester tester(f.view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     // DocKey is never filled: the view lists the table's order, appended rows last.
     EXPECT_EQ(f.docNos(), (QStringList{"IV-0003", "IV-0001", "IV-0002"}));
     f.ds->append();
@@ -359,6 +360,7 @@ TEST(GridTableView, ColumnsFitTheViewsWidthInProportion)
 TEST(GridTableView, NavigatorMovesAndEditsTheTable)
 {
     Fixture f;
+    QAbstractItemModelTester tester(f.view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     uitest::ScopedDialogs dialogs;
     f.view.setNavigatorVisible(true);
     plat::ui::GridNavigator *nav = f.view.navigator();
@@ -383,6 +385,7 @@ TEST(GridTableView, NavigatorMovesAndEditsTheTable)
 TEST(GridTableView, ANewRecordIsEditedInItsOwnRow)
 {
     Fixture f;
+    QAbstractItemModelTester tester(f.view.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     f.view.setFocusFirstCellOnNewRecord(true);
     f.view.setCurrentIndex(f.view.model()->index(0, f.company->index()));
     f.view.appendRecord();

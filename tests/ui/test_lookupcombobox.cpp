@@ -4,6 +4,7 @@
 #include "platform/ui/GridTableView.h"
 #include "platform/ui/LookupComboBox.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +130,7 @@ TEST(LookupComboBox, SeveralEditorsShareOneDefinitionAndFollowAReload)
     GridTableView *pb = b.popupView();
     b.closeUp();
     ASSERT_NE(pa, pb);
+    QAbstractItemModelTester tester(pa->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(pa->rowCount(), 4);
     EXPECT_EQ(pb->rowCount(), 4);
 
