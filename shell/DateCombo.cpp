@@ -27,6 +27,7 @@ TDateCombo::TDateCombo(const QString &caption, QWidget *parent)
     box->addWidget(m_button);
     layout->addLayout(box);
 
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_edit->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
 
     // The calendar lives in a drop-down menu owned by the button.

@@ -54,6 +54,7 @@ QLabel *makePane(QWidget *owner, const char *name, const QString &text, const QS
     pane->setToolTip(hint);
     pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pane->setContentsMargins(4, 0, 4, 0);
+    pane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     return pane;
 }
 
