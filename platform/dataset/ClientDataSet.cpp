@@ -866,7 +866,9 @@ struct ClientDataSet::Impl {
 
     void notifyDetails()
     {
-        const std::vector<ClientDataSet *> copy = details;
+        if (details.empty())
+            return;
+        const std::vector<ClientDataSet *> copy = details;   // a detail may unlink itself
         for (ClientDataSet *detail : copy)
             detail->d->masterMoved();
     }
@@ -1027,7 +1029,7 @@ struct ClientDataSet::Impl {
             return;
         std::vector<DataCell> key;
         const bool valid = linkInForce() && computeLinkKey(key);
-        if (!force && valid == linkKeyValid && (!valid || key == linkKey))
+        if (!force && valid == linkKeyValid && (!valid || KeyEqual()(key, linkKey)))
             return;
         if (editing())
             q->checkBrowseMode();

@@ -8,6 +8,9 @@
 // which takes its fields from the packet) -> work with the cursor.
 // Invariants: the cursor is on a visible row, or eof/bof on an empty view; in
 // edit/insert state a record buffer holds the pending values until post().
+// A new record is not among the visible rows until it is posted. Text and
+// bytes that are empty are stored as "no value". Texts order and compare by
+// their UTF-16 code units, case included; no value sorts first.
 #include "platform/core/Variant.h"
 
 #include <QObject>
@@ -102,14 +105,17 @@ public:
     void open();                                   // needs fields
     void close();                                  // drops the rows
     int fieldCount() const;
-    Field *fields(int i) const;
+    // Field pointers stay valid until the fields are replaced: clearFields(),
+    // or setData() with a packet of other fields (a packet of the same fields
+    // keeps them).
+    Field *fields(int i) const;                    // EListError "List index out of bounds (%d)"
     Field *findField(const QString &name) const;   // nullptr when missing
     Field *fieldByName(const QString &name) const; // EDatabaseError "Field '%s' not found"
 
     // --- cursor over the visible rows (filter and master link applied)
     int recordCount() const;
     int recNo() const;                             // 1-based; 0 when empty (-1 while inserting a new row)
-    void setRecNo(int n);
+    void setRecNo(int n);                          // a number outside 1..recordCount() moves nothing
     void first();
     void last();
     void next();
@@ -127,11 +133,16 @@ public:
     void cancel();
     void deleteRecord();                           // "Cannot perform this operation on an empty dataset"
     void emptyDataSet();
-    void checkBrowseMode();                        // posts a pending edit
+    // Posts a pending edit or new record that was changed; cancels one that
+    // was not (a new record only filled by defaults and onNewRecord).
+    void checkBrowseMode();
 
-    // Direct read of a visible row (0-based) without moving the cursor: for views.
+    // Direct read of a visible row (0-based) without moving the cursor: for
+    // views. The row being edited reads its pending values; a row or field
+    // outside the table reads Null.
     Variant valueAt(int row, int fieldIndex) const;
-    // Writes a field of a visible row: moves there, edits, sets, posts.
+    // Writes a field of a visible row: moves there, edits, sets, posts. When
+    // the value or the post fails, the edit is cancelled and the error goes on.
     void setValueAt(int row, int fieldIndex, const Variant &v);
     int currentRow() const { return recNo() - 1; }
 
@@ -149,7 +160,10 @@ public:
 
     // --- master-detail: shows only the rows whose detail fields (the index
     // fields) equal the master's current values of masterFields; follows every
-    // move of the master. Empty master fields link nothing.
+    // move of the master, also while the master's controls are disabled. Empty
+    // master fields link nothing. A master without a current record, or whose
+    // key holds no value, shows no rows. A move posts a changed pending record
+    // of this table first.
     void setMasterSource(DataSource *source);
     DataSource *masterSource() const;
     void setMasterFields(const QString &names);
@@ -176,6 +190,8 @@ public:
 
 signals:
     // For views; none is emitted while controls are disabled (dataReset follows).
+    // Positions are visible rows. After dataReset a view reads recordCount(),
+    // currentRow() and state() anew.
     void dataReset();                  // structure or whole content changed
     void rowsInserted(int first, int last);
     void rowChanged(int row);
