@@ -7,6 +7,7 @@
 #include "import/ImportWindow.h"
 #include "import/fmSLIV1Unit.h"
 #include "import/fmSLIVUnit.h"
+#include "platform/automation/Automation.h"
 #include "platform/core/Regional.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridTableView.h"
@@ -406,6 +407,25 @@ TEST_F(ImportWindow, MissingOptionsStoreAtCreationAndOnWrite)
     EXPECT_EQ(dialogs->messages().size(), 2);
     EXPECT_EQ(w->edProject->editValue().toString(), QString("P-NORTH"));
     EXPECT_FALSE(QFile::exists(store));
+}
+
+TEST_F(ImportWindow, NoServerObjectLeavesTheRestOfCreationUndone)
+{
+    plat::UnregisterOleClass(bizapp::ProgId);
+    TImportWindow *w = open(&TfmMain::dxbb_SLIV2Click);
+    bizapp::RegisterServer();
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages().first().contains("Kestrova.BizApp")) << dialogs->messages().first().toStdString();
+    EXPECT_EQ(w->windowTitle(), QString("Invoice 2 - New..."));
+    EXPECT_EQ(fmMain->dxBarListWindows->indexOfObject(w), fmMain->dxBarListWindows->count() - 1);
+    EXPECT_NE(w->minimumSize(), QSize(800, 480));
+    EXPECT_FALSE(w->cdsMain->active());
+    EXPECT_EQ(w->edProject->properties().view(), nullptr);
+
+    loadSamples(w);   // the load fails on the closed tables; the window stays usable
+    EXPECT_EQ(dialogs->messages().size(), 2);
+    EXPECT_FALSE(w->btnVerify->isEnabled());
+    EXPECT_TRUE(w->close());
 }
 
 TEST_F(ImportWindow, ClosingRemovesExactlyItsOwnWindowListEntry)
