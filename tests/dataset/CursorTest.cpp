@@ -56,6 +56,8 @@ TEST_F(CursorTest, EmptyTable)
     EXPECT_TRUE(ds.bof());
     EXPECT_TRUE(ds.eof());
     EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.deleteRecord(); }), "Cannot perform this operation on an empty dataset");
+    ds.edit();
+    EXPECT_EQ(ds.state(), DataSetState::Insert);
 }
 
 TEST_F(CursorTest, EventsOfAppendAndPost)
@@ -131,6 +133,18 @@ TEST_F(CursorTest, InsertGoesBeforeTheCurrentRecord)
     ds.fieldByName("CODE")->setAsString("0");
     ds.post();
     EXPECT_EQ(column(ds, "CODE"), (QStringList{"0", "A", "AB", "B", "C"}));
+
+    // Many inserts at one place use up the room between two records.
+    ds.setRecNo(2);
+    for (int i = 1; i <= 40; ++i) {
+        ds.insert();
+        ds.fieldByName("QTY")->setAsInteger(i);
+        ds.fieldByName("CODE")->setAsString("n");
+        ds.post();
+    }
+    const QStringList qty = column(ds, "QTY");
+    EXPECT_EQ(qty.mid(0, 3), (QStringList{"", "40", "39"}));
+    EXPECT_EQ(qty.mid(40), (QStringList{"1", "1", "", "2", "3"}));   // the last insert, then A, AB, B, C
 }
 
 TEST_F(CursorTest, DeleteKeepsThePosition)
