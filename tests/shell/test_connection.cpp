@@ -347,10 +347,17 @@ protected:
         ConnectedTest::SetUp();
         store = home.filePath("KestrovaMirandelImpOptions");
         plat::ClientDataSet table;
-        table.addField({QStringLiteral("SEQ"), plat::FieldKind::Integer});
-        table.addField({QStringLiteral("TYPE"), plat::FieldKind::String, 10});
-        table.addField({QStringLiteral("DESCRIPTION"), plat::FieldKind::String, 200});
-        table.addField({QStringLiteral("CONTENT"), plat::FieldKind::Blob});
+        auto field = [](const char *name, plat::FieldKind kind, int size) {
+            plat::FieldDef def;
+            def.name = QString::fromLatin1(name);
+            def.kind = kind;
+            def.size = size;
+            return def;
+        };
+        table.addField(field("SEQ", plat::FieldKind::Integer, 0));
+        table.addField(field("TYPE", plat::FieldKind::String, 10));
+        table.addField(field("DESCRIPTION", plat::FieldKind::String, 200));
+        table.addField(field("CONTENT", plat::FieldKind::Blob, 0));
         table.createDataSet();
         table.saveToFile(store);
         fw::WriteOption(store, "UOM_Cases", plat::Variant("CTN"), "String");
