@@ -11,6 +11,10 @@ class QLabel;
 
 namespace plat {
 class ClientDataSet;
+class DataSource;
+}
+namespace plat::ui {
+class GridTableView;
 }
 
 namespace fw {
@@ -46,6 +50,19 @@ QString GetFieldValueList(plat::ClientDataSet &table, const QString &fieldName);
 // The plain text of a rich-text document, trimmed; a text that is not rich
 // text comes back trimmed.
 QString RichTextToPlain(const QString &richText);
+
+// --- row marking
+// Both write the mark into the field CHECKED (any letter case), post each
+// record at once, show the hourglass while they work and end with the
+// default cursor and the table's current record where it was, also when a
+// record is refused (that error then goes on; marks posted before it stay).
+// Every record of the source's table, in table order, with the bound
+// controls suspended; a closed table is left alone, cursor included.
+void MarkAllRows(const QString &mark, plat::DataSource &dataSource);
+// The rows selected in the view, with the view's updates held; then the
+// record that was current, when the view's focused row is at its position.
+// A closed table is left alone.
+void MarkSelectedRows(const QString &mark, plat::DataSource &dataSource, plat::ui::GridTableView &view);
 
 // --- text routines
 // Cuts the middle out of a text longer than maxLength and puts "..." there.

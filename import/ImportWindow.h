@@ -78,6 +78,7 @@ struct ImportWindowDesign {
 
 class TImportWindow : public QMdiSubWindow {
     Q_OBJECT
+    Q_PROPERTY(bool actionRunning READ actionRunning)
 public:
     ~TImportWindow() override;
 

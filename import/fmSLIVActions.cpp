@@ -1,53 +1,479 @@
 // The import window's commands that act on loaded documents: verification,
 // posting, the marking commands, and the auxiliary methods they share.
 #include "framework/KestrovaRoutines.h"
+#include "import/ImportRules.h"
 #include "import/ImportWindow.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Regional.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/GridTableView.h"
+#include "platform/ui/LookupComboBox.h"
+#include "shell/BizAppCalls.h"
+#include "shell/fmMainUnit.h"
+#include "shell/fmProgressBarUnit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <exception>
+
+using plat::Variant;
+
+namespace {
+
+bool isUserInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keeps the user's input away from one window (its grids, editors, buttons,
+// menus and title bar) while a run of that window lets messages through;
+// input to every other window goes on as usual. A dialog that the run itself
+// opens (the "Done" box, an error box) keeps its input. Input held back is
+// dropped, not replayed.
+class InputHold : public QObject {
+public:
+    explicit InputHold(QObject *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+    InputHold(const InputHold &) = delete;
+    InputHold &operator=(const InputHold &) = delete;
+
+protected:
+    bool eventFilter(QObject *target, QEvent *e) override
+    {
+        if (!isUserInput(e->type()))
+            return false;
+        for (QObject *o = target; o; o = o->parent()) {
+            if (o == m_window)
+                return true;
+            if (qobject_cast<QDialog *>(o))
+                return false;
+        }
+        return false;
+    }
+
+private:
+    QObject *m_window;
+};
+
+TfmProgressBar &progressWindow()
+{
+    if (!fmProgressBar)
+        throw plat::Exception(QStringLiteral("The progress window is gone."));
+    return *fmProgressBar;
+}
+
+void showProgress(const QString &caption, int maximum, int position)
+{
+    TfmProgressBar &p = progressWindow();
+    p.setWindowTitle(caption);
+    p.gOverall->setMaximum(maximum);
+    p.gOverall->setValue(position);
+}
+
+QString textOf(const Variant &v)
+{
+    return v.isEmptyOrNull() ? QString() : v.toString();
+}
+
+// Runs the closing steps one after another, each in any case; the first
+// error (the run's own, else the first step's) is the one that goes on.
+class Closing {
+public:
+    template <typename F>
+    void step(F f)
+    {
+        try {
+            f();
+        } catch (...) {
+            if (!m_error)
+                m_error = std::current_exception();
+        }
+    }
+    void fail(std::exception_ptr e)
+    {
+        if (!m_error)
+            m_error = std::move(e);
+    }
+    void finish()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    std::exception_ptr m_error;
+};
+
+// --- the late-bound calls of posting
+Variant findIn(const Variant &owner, const QString &collection, const Variant &name)
+{
+    const Variant list = owner.get(collection);
+    return list.call(QStringLiteral("Find"), name);
+}
+
+// A fresh field object for every put; none outlives it.
+void putField(const Variant &dataSet, const QString &field, const QString &property, const Variant &value)
+{
+    const Variant f = dataSet.call(QStringLiteral("FindField"), Variant(field));
+    f.put(property, value);
+}
+
+void putTaxInclusive(const Variant &dataSet, bool isNBoolean)
+{
+    if (isNBoolean)
+        putField(dataSet, QStringLiteral("TaxInclusive"), QStringLiteral("AsBoolean"), Variant(false));
+    else
+        putField(dataSet, QStringLiteral("TaxInclusive"), QStringLiteral("AsFloat"), Variant(0));
+}
+
+QString descriptionOf(const QString &bizType)
+{
+    if (bizType == QLatin1String("SL_SO"))
+        return QStringLiteral("Sales Order");
+    if (bizType == QLatin1String("SL_IV"))
+        return QStringLiteral("Sales");
+    if (bizType == QLatin1String("SL_CN"))
+        return QStringLiteral("Sales Returned");
+    throw plat::Exception(QStringLiteral("Unknown document type '%1'").arg(bizType));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- auxiliary methods
 
 QString TImportWindow::ValueOfBarStr(const QString &AStr, int AIndex)
 {
     return fw::GetDelimitedItem(AStr, AIndex, QLatin1Char('|'));
 }
 
-plat::Variant TImportWindow::GetDiscountedValue(plat::Variant AValue, QString Discount)
+Variant TImportWindow::GetDiscountedValue(Variant AValue, QString Discount)
 {
-    Q_UNUSED(Discount);
-    return AValue;
+    return imp::DiscountedValue(AValue, Discount);
 }
 
 QString TImportWindow::GetCode(const QString &ACode, const QString &ATable, const QString &AFld)
 {
-    Q_UNUSED(ACode);
-    Q_UNUSED(ATable);
-    Q_UNUSED(AFld);
-    return {};
+    plat::ClientDataSet found;
+    shell::OpenSQL(found, ComServer, imp::CodeLookupStatement(ACode, ATable, AFld));
+    if (found.recordCount() == 0)
+        return {};
+    found.first();
+    return plat::Trim(found.fieldByName(QStringLiteral("Code"))->asString());
 }
 
 QString TImportWindow::GetUOM(const QString &ACode, const QString &AType)
 {
-    Q_UNUSED(ACode);
-    return AType;
+    QString result = AType;
+    plat::ClientDataSet found;
+    shell::OpenSQL(found, ComServer, imp::UomLookupStatement(ACode, AType));
+    if (found.recordCount() > 0) {
+        found.first();
+        result = found.fieldByName(QStringLiteral("UOM"))->asString();
+    }
+    return result;
 }
 
-void TImportWindow::btnVerifyClick() {}
+// ---------------------------------------------------------------- verification
 
-void TImportWindow::VerifyDocuments() {}
+void TImportWindow::btnVerifyClick()
+{
+    if (actionRunning())
+        return;
+    ActionScope running(*this);
+    InputHold hold(this);
+    mainWindow().ShowWait([this] { VerifyDocuments(); });
+}
 
-void TImportWindow::btnPostClick() {}
+void TImportWindow::VerifyDocuments()
+{
+    TfmMain &main = mainWindow();
+    auto option = [this](const char *key) { return fw::ReadOption(sOptionPath, QString::fromLatin1(key)); };
+    auto optionNumber = [&](const char *key) { return imp::OptionNumber(option(key)); };
+    auto field = [](plat::ClientDataSet *t, const char *name) { return t->fieldByName(QString::fromLatin1(name)); };
 
-void TImportWindow::PostDocuments() {}
+    auto verifyLine = [&] {
+        const QString productCode = field(cdsDetail, "Remark1")->asString();
+        const QString code = optionNumber("MirandelCodeAsItemCode") == 0
+                                 ? GetCode(productCode, QStringLiteral("ST_Item"), QStringLiteral("NOTE"))
+                                 : productCode;
+        if (plat::Trim(code).isEmpty()) {
+            *lSLD << QStringLiteral("No Item Code Found");
+            cdsDetail->edit();
+            field(cdsDetail, "Status")->setAsString(imp::StatusText(*lSLD));
+            field(cdsMain, "Checked")->setAsString(QStringLiteral("F"));
+        } else {
+            if (optionNumber("MirandelCodeAsItemCode") == 1
+                && !main.VerifyRecord(QStringLiteral("ST_ITEM"), QStringLiteral("Code"), QString(), Variant(code))) {
+                *lSLD << QStringLiteral("No Item Code Found");
+                field(cdsMain, "Checked")->setAsString(QStringLiteral("F"));
+            }
+            if (lSLD->isEmpty())
+                *lSLD << QStringLiteral("Ok");
+            cdsDetail->edit();
+            field(cdsDetail, "ItemCode")->setAsString(code);
+            field(cdsDetail, "Status")->setAsString(imp::StatusText(*lSLD));
+            plat::Field *rate = field(cdsDetail, "Rate");
+            rate->setValue(main.GetSTRate(code));
+            const std::optional<imp::LineQuantity> q = imp::QuantityOfLine(
+                field(cdsDetail, "Qty_CA")->asCurrency(), field(cdsDetail, "Qty_PCS")->asCurrency(), rate->asCurrency());
+            if (q) {
+                field(cdsDetail, "Qty")->setAsCurrency(q->qty);
+                field(cdsDetail, "UOM")->setAsString(option(q->unit == imp::UnitKind::Cases ? "UOM_Cases" : "UOM_Pieces"));
+            }
+        }
+        cdsDetail->post();
+        lSLD->clear();
+    };
 
-void TImportWindow::MarkHighlighted1Click() {}
+    auto verifyDocument = [&] {
+        const QString documents = lBizType != QLatin1String("SL_SO") ? vBizType : lBizType;
+        if (main.VerifyRecord(documents, QStringLiteral("DocNo"), QString(), field(cdsMain, "DocNo")->value()))
+            *lSLM << QStringLiteral("Document Already Existed");
+        const QString retailer = field(cdsMain, "CompanyName")->asString();
+        const QString code = optionNumber("RetailAsCompCode") == 0
+                                 ? GetCode(retailer, QStringLiteral("AR_Customer"), QStringLiteral("Remark"))
+                                 : retailer;
+        cdsMain->edit();
+        plat::Field *customer = field(cdsMain, "Code");
+        customer->setAsString(code);
+        if (!main.VerifyRecord(QStringLiteral("AR_Customer"), QStringLiteral("Code"), QString(), Variant(customer->asString()))) {
+            *lSLM << QStringLiteral("No Company Code Found");
+            field(cdsMain, "Checked")->setAsString(QStringLiteral("F"));
+        }
+        if (lSLM->isEmpty())
+            *lSLM << QStringLiteral("Ok");
+        field(cdsMain, "Status")->setAsString(imp::StatusText(*lSLM));
+        cdsDetail->first();
+        while (!cdsDetail->eof()) {
+            verifyLine();
+            cdsDetail->next();
+        }
+    };
 
-void TImportWindow::ClearHighlighted1Click() {}
+    lSLM = std::make_unique<QStringList>();
+    lSLD = std::make_unique<QStringList>();
+    Closing closing;
+    bool mainLocked = false;
+    bool detailLocked = false;
+    closing.step([&] {
+        progressWindow().show();
+        gvMain->beginUpdate();
+        mainLocked = true;
+        gvDetail->beginUpdate();
+        detailLocked = true;
+        int counter = 0;
+        cdsMain->first();
+        while (!cdsMain->eof()) {
+            ++counter;
+            showProgress(QStringLiteral("Verifying Document No :- ") + field(cdsMain, "DocNo")->asString(),
+                         cdsMain->recordCount(), counter);
+            plat::Application::instance().processMessages();
+            if (field(cdsMain, "Checked")->asString() == QLatin1String("T"))
+                verifyDocument();
+            lSLM->clear();
+            lSLD->clear();
+            cdsMain->next();
+        }
+    });
+    closing.step([&] {
+        lSLM.reset();
+        lSLD.reset();
+    });
+    if (detailLocked)
+        gvDetail->endUpdate();
+    if (mainLocked)
+        gvMain->endUpdate();
+    closing.step([&] {
+        // The line a failure left in edit mode is committed with its document.
+        cdsDetail->checkBrowseMode();
+        cdsMain->first();
+    });
+    closing.step([&] { progressWindow().hide(); });
+    btnPost->setEnabled(true);
+    closing.finish();
+}
 
-void TImportWindow::MarkAll1Click() {}
+// ---------------------------------------------------------------- posting
 
-void TImportWindow::ClearAll1Click() {}
+void TImportWindow::btnPostClick()
+{
+    if (actionRunning())
+        return;
+    ActionScope running(*this);
+    InputHold hold(this);
+    mainWindow().ShowWait([this] { PostDocuments(); });
+}
 
-void TImportWindow::MarkHighlightedDocuments() {}
+void TImportWindow::PostDocuments()
+{
+    TfmMain &main = mainWindow();
+    auto field = [](plat::ClientDataSet *t, const char *name) { return t->fieldByName(QString::fromLatin1(name)); };
+    const QString S_Value = QStringLiteral("Value");
+    const QString S_AsString = QStringLiteral("AsString");
 
-void TImportWindow::UnmarkHighlightedDocuments() {}
+    BizObject = findIn(ComServer, QStringLiteral("BizObjects"), Variant(lBizType).byRef());
+    Variant lMainDataSet;
+    Variant lDetailDataSet;
+    Closing closing;
+    closing.step([&] {
+        lMainDataSet = findIn(BizObject, QStringLiteral("DataSets"), Variant(QStringLiteral("MainDataSet")));
+        lDetailDataSet = findIn(BizObject, QStringLiteral("DataSets"), Variant(QStringLiteral("cdsDocDetail")));
+        progressWindow().show();
+        int i = 0;
+        cdsMain->first();
+        while (!cdsMain->eof()) {
+            ++i;
+            showProgress(QStringLiteral("Posting Document No :- ") + field(cdsMain, "DocNo")->asString(),
+                         cdsMain->recordCount(), i);
+            plat::Application::instance().processMessages();
+            if (field(cdsMain, "Checked")->asString() == QLatin1String("T")) {
+                BizObject.call(QStringLiteral("New"));
+                const QString project = textOf(edProject->editValue());
+                const bool withProject = !plat::Trim(project).isEmpty();
+                putField(lMainDataSet, QStringLiteral("DocKey"), S_Value, Variant::fromI1(-1));
+                putField(lMainDataSet, QStringLiteral("DocNo"), S_AsString, Variant(field(cdsMain, "DocNo")->asString()));
+                plat::Field *date = field(cdsMain, "DocDate");
+                putField(lMainDataSet, QStringLiteral("DocDate"), S_Value,
+                         date->isNull() ? Variant::null() : Variant(date->asDateTime()));
+                putField(lMainDataSet, QStringLiteral("Code"), S_AsString, Variant(field(cdsMain, "Code")->asString()));
+                if (withProject)
+                    putField(lMainDataSet, QStringLiteral("Project"), S_AsString, Variant(project));
+                putField(lMainDataSet, QStringLiteral("Description"), S_AsString, Variant(descriptionOf(lBizType)));
 
-void TImportWindow::MarkAllDocuments() {}
+                plat::Currency V;
+                cdsDetail->first();
+                while (!cdsDetail->eof()) {
+                    lDetailDataSet.call(QStringLiteral("Append"));
+                    putField(lDetailDataSet, QStringLiteral("DtlKey"), S_Value, Variant::fromI1(-1));
+                    putField(lDetailDataSet, QStringLiteral("DocKey"), S_Value, Variant::fromI1(-1));
+                    putField(lDetailDataSet, QStringLiteral("ItemCode"), S_AsString,
+                             Variant(field(cdsDetail, "ItemCode")->asString()));
+                    if (withProject)
+                        putField(lDetailDataSet, QStringLiteral("Project"), S_AsString, Variant(project));
+                    const QString location = textOf(edLocation->editValue());
+                    if (!plat::Trim(location).isEmpty())
+                        putField(lDetailDataSet, QStringLiteral("Location"), S_AsString, Variant(location));
+                    if (lBizType == QLatin1String("SL_CN"))
+                        putField(lDetailDataSet, QStringLiteral("Description2"), S_AsString,
+                                 Variant(field(cdsDetail, "Description2")->asString()));
+                    putField(lDetailDataSet, QStringLiteral("Qty"), S_Value, Variant(field(cdsDetail, "Qty")->asCurrency()));
+                    putField(lDetailDataSet, QStringLiteral("UOM"), S_AsString, Variant(field(cdsDetail, "UOM")->asString()));
+                    putField(lDetailDataSet, QStringLiteral("Disc"), S_AsString, Variant(field(cdsDetail, "Disc")->asString()));
+                    putField(lDetailDataSet, QStringLiteral("Tax"), S_AsString, Variant(field(cdsDetail, "Tax")->asString()));
+                    putTaxInclusive(lDetailDataSet, main.IsNBoolean);
+                    const plat::Currency amount = field(cdsDetail, "Amount")->asCurrency();
+                    putField(lDetailDataSet, QStringLiteral("Amount"), S_Value, Variant(amount));
+                    putField(lDetailDataSet, QStringLiteral("TaxAmt"), S_Value, Variant(field(cdsDetail, "TaxAmt")->asCurrency()));
+                    lDetailDataSet.call(QStringLiteral("Post"));
+                    V += amount;
+                    cdsDetail->next();
+                }
 
-void TImportWindow::UnmarkAllDocuments() {}
+                const plat::Currency docAmt = field(cdsMain, "DocAmt")->asCurrency();
+                if (V != docAmt) {
+                    // The server takes the appended rounding line with the
+                    // document at Save; it gets no Post of its own.
+                    lDetailDataSet.call(QStringLiteral("Append"));
+                    putField(lDetailDataSet, QStringLiteral("DtlKey"), S_Value, Variant::fromI1(-1));
+                    putField(lDetailDataSet, QStringLiteral("DocKey"), S_Value, Variant::fromI1(-1));
+                    putField(lDetailDataSet, QStringLiteral("ItemCode"), S_AsString, Variant(QStringLiteral("Rounding")));
+                    putField(lDetailDataSet, QStringLiteral("Qty"), S_Value, Variant(1));
+                    putField(lDetailDataSet, QStringLiteral("UnitPrice"), S_Value, Variant(docAmt - V));
+                    putTaxInclusive(lDetailDataSet, main.IsNBoolean);
+                }
+                BizObject.call(QStringLiteral("Save"));
+            }
+            cdsMain->next();
+        }
+        plat::Dialogs::current().showInformation(this, QStringLiteral("Done"));
+    });
+    closing.step([&] { progressWindow().hide(); });
+    closing.step([&] { BizObject.call(QStringLiteral("Close")); });
+    lMainDataSet = Variant::null();
+    lDetailDataSet = Variant::null();
+    closing.finish();
+}
+
+// ---------------------------------------------------------------- marking
+
+void TImportWindow::MarkHighlighted1Click()
+{
+    if (actionRunning())
+        return;
+    ActionScope running(*this);
+    mainWindow().ShowWait([this] { MarkHighlightedDocuments(); });
+}
+
+void TImportWindow::ClearHighlighted1Click()
+{
+    if (actionRunning())
+        return;
+    ActionScope running(*this);
+    mainWindow().ShowWait([this] { UnmarkHighlightedDocuments(); });
+}
+
+void TImportWindow::MarkAll1Click()
+{
+    if (actionRunning())
+        return;
+    ActionScope running(*this);
+    mainWindow().ShowWait([this] { MarkAllDocuments(); });
+}
+
+void TImportWindow::ClearAll1Click()
+{
+    if (actionRunning())
+        return;
+    ActionScope running(*this);
+    mainWindow().ShowWait([this] { UnmarkAllDocuments(); });
+}
+
+void TImportWindow::MarkHighlightedDocuments()
+{
+    fw::MarkSelectedRows(QStringLiteral("T"), *dsMain, *gvMain);
+}
+
+void TImportWindow::UnmarkHighlightedDocuments()
+{
+    fw::MarkSelectedRows(QStringLiteral("F"), *dsMain, *gvMain);
+}
+
+void TImportWindow::MarkAllDocuments()
+{
+    fw::MarkAllRows(QStringLiteral("T"), *dsMain);
+}
+
+void TImportWindow::UnmarkAllDocuments()
+{
+    fw::MarkAllRows(QStringLiteral("F"), *dsMain);
+}
