@@ -3,7 +3,9 @@
 // their window to RunModal, which executes it (QDialog::exec) unless a runner
 // has been installed: tests install one that drives the window through its
 // handlers and closes it, without a nested event loop waiting for a person.
+#include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 #include <functional>
 #include <utility>
 
@@ -23,6 +25,18 @@ inline ModalRunner &modalRunner()
 inline ModalRunner SetModalRunner(ModalRunner runner)
 {
     return std::exchange(detail::modalRunner(), std::move(runner));
+}
+
+// The window a modal window is centred on: the active one, or else the
+// program's main window (a desktop without a window manager activates none).
+inline QWidget *ModalParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QMainWindow *>(w))
+            return w;
+    return nullptr;
 }
 
 inline int RunModal(QDialog &dialog)

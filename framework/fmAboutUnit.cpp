@@ -48,6 +48,8 @@ const QString kGap = QStringLiteral("     ");
 QFont pixelFont(const QString &family, int pixels, bool bold = false)
 {
     QFont f(family);
+    // Where the named font is missing, a plain sans serif stands in for it.
+    f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
@@ -141,7 +143,9 @@ TfmAbout::TfmAbout(QWidget *parent) : QDialog(parent)
     lbCopyright = label(Panel1, 121, 26, sansSerif, Qt::black);
     lbCopyright->setObjectName(QStringLiteral("lbCopyright"));
 
-    lbSymbol = label(Panel1, 168, 21, pixelFont(QStringLiteral("Symbol"), 12), Qt::black);
+    // The sign itself, in a text font: a font of symbol encoding would draw
+    // this character as another sign.
+    lbSymbol = label(Panel1, 168, 21, pixelFont(QStringLiteral("Tahoma"), 12), Qt::black);
     lbSymbol->setObjectName(QStringLiteral("lbSymbol"));
     setText(lbSymbol, QString(QChar(0x00A9)));
 
@@ -306,7 +310,7 @@ void ShowAbout(const QString &relPath)
     QString rel = relPath;
     rel.replace(QLatin1Char('\\'), QDir::separator());
     const QString fileName = QCoreApplication::applicationDirPath() + QDir::separator() + rel;
-    auto window = std::make_unique<TfmAbout>(QApplication::activeWindow());
+    auto window = std::make_unique<TfmAbout>(ModalParent());
     window->LoadHistory(fileName);
     RunModal(*window);
 }

@@ -457,7 +457,7 @@ void TfmOptions::done(int result)
 
 void ShowOptions(const QString &fileName)
 {
-    auto window = std::make_unique<TfmOptions>(QApplication::activeWindow());
+    auto window = std::make_unique<TfmOptions>(ModalParent());
     window->lDBXMLFile = fileName;
     RunModal(*window);
 }
