@@ -303,6 +303,7 @@ void TfmOptions::cdsOptionsNewRecord(plat::ClientDataSet &dataSet)
 
 void TfmOptions::cdsOptionsAfterPost(plat::ClientDataSet &dataSet)
 {
+    ++m_posts;
     SaveDataSetXml(dataSet, lDBXMLFile);
 }
 
@@ -381,12 +382,19 @@ void TfmOptions::FormKeyDown(int key)
     case Qt::Key_F2:
         cdsOptions->edit();   // on an empty table: a new record
         break;
-    case Qt::Key_F3:
+    case Qt::Key_F3: {
+        // A value typed into a row that was not being edited is posted by
+        // the grid itself as the editor hands it over.
+        const int posts = m_posts;
         commitGridEditor();
-        if (cdsOptions->active() && cdsOptions->state() == plat::DataSetState::Browse)
+        if (cdsOptions->active() && cdsOptions->state() == plat::DataSetState::Browse) {
+            if (m_posts != posts)
+                break;
             throw plat::EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+        }
         cdsOptions->post();
         break;
+    }
     case Qt::Key_F5:
         // The store's only source is its file, and every post writes it:
         // finishing the pending edit is the whole refresh. Re-reading the file

@@ -97,6 +97,7 @@ private:
     bool m_openTried = false;
     bool m_openScheduled = false;
     bool m_storeDamaged = false;
+    int m_posts = 0;
 };
 
 } // namespace fw

@@ -188,6 +188,33 @@ TEST_F(OptionsWindow, F2OnAnEmptyTableStartsRecordOneAndF3PostsAndSavesIt)
     EXPECT_TRUE(Errors().isEmpty());
 }
 
+TEST_F(OptionsWindow, WhatIsTypedIntoAnOpenEditorIsPostedByF3AndSavedOnClosing)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}, {2, "String", "TaxCodeZRL", "ZRL"}});
+    auto w = Open();
+    QApplication::setActiveWindow(w.get());
+    plat::ui::GridTableView *v = w->cxTVOptions;
+    v->setFocus();
+    const auto typeInto = [&](int row, const QString &text) {
+        v->setFocusedRow(row);
+        v->setFocusedColumn(w->cxTVOptionsDESCRIPTION);
+        v->edit(v->currentIndex());
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, v);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+    };
+    typeInto(0, "TaxCodeSR6");
+    Key(*w, Qt::Key_F3);
+    EXPECT_EQ(InFile()[0], (Stored{1, "String", "TaxCodeSR6", "SR"}));
+
+    typeInto(1, "TaxCodeZRL0");
+    w->BtnCommit->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(InFile()[1], (Stored{2, "String", "TaxCodeZRL0", "ZRL"}));
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join("|").toStdString();
+}
+
 TEST_F(OptionsWindow, F3WithNoRecordBeingEditedShowsTheTablesError)
 {
     Store({{1, "String", "TaxCodeSR", "SR"}});
