@@ -295,8 +295,15 @@ plat::Variant packetOf(const std::vector<ResultSet> &results)
     for (const auto &row : last->rows) {
         cds.append();
         for (size_t c = 0; c < fields.size(); ++c) {
-            if (!row[c].isNull())
-                cds.fields(int(c))->setValue(valueFor(row[c], fields[c]));
+            const RawValue &v = row[c];
+            plat::Field *field = cds.fields(int(c));
+            if (v.isNull())
+                continue;
+            const bool textField = fields[c].kind == plat::FieldKind::String || fields[c].kind == plat::FieldKind::Memo;
+            if (textField && v.type == SQLITE_TEXT && v.text.isEmpty())
+                field->setEmptyText();   // '' is a value; a field write would make it NULL
+            else
+                field->setValue(valueFor(v, fields[c]));
         }
         cds.post();
     }

@@ -57,7 +57,9 @@ std::vector<plat::FieldDef> fieldsOf(const ResultSet &rs);
 plat::Variant valueFor(const RawValue &v, const plat::FieldDef &field);
 
 // The rows of the last statement that has columns, as a data packet. A text
-// made only of statements without columns gives Empty.
+// made only of statements without columns gives Empty. NULL is a field
+// without a value; '' in a text field is an empty text, which the packet
+// keeps apart from NULL.
 plat::Variant packetOf(const std::vector<ResultSet> &results);
 
 // Text of a stored value for a person: NULL, a number as SQLite writes it, a

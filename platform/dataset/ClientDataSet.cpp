@@ -604,6 +604,13 @@ struct ClientDataSet::Impl {
     }
 
     bool editing() const { return state == DataSetState::Edit || state == DataSetState::Insert; }
+
+    void requireEditing() const
+    {
+        requireActive();
+        if (!editing())
+            dbError(QStringLiteral("Dataset not in edit or insert mode"));
+    }
     bool linkInForce() const { return master != nullptr && !masterNames.isEmpty(); }
     bool filterActive() const { return filtered && filterExpr.has_value() && filterField >= 0; }
 
@@ -862,6 +869,16 @@ struct ClientDataSet::Impl {
     {
         if (q->afterScroll)
             q->afterScroll(*q);
+    }
+
+    // A field write into the record buffer; the caller checked the state.
+    void storeCell(int index, DataCell c)
+    {
+        buffer[std::size_t(index)] = std::move(c);
+        modified = true;
+        if (state == DataSetState::Edit)
+            emitRowChanged(cur);
+        notifyDetails();
     }
 
     void notifyDetails()
@@ -1315,16 +1332,18 @@ Variant Field::value() const
 
 void Field::setValue(const Variant &v)
 {
-    m_ds->d->requireActive();
-    if (!m_ds->d->editing())
-        dbError(QStringLiteral("Dataset not in edit or insert mode"));
-    DataCell c = variantToCell(m_def, v);
     ClientDataSet::Impl *d = m_ds->d.get();
-    d->buffer[std::size_t(m_index)] = std::move(c);
-    d->modified = true;
-    if (d->state == DataSetState::Edit)
-        d->emitRowChanged(d->cur);
-    d->notifyDetails();
+    d->requireEditing();
+    d->storeCell(m_index, variantToCell(m_def, v));
+}
+
+void Field::setEmptyText()
+{
+    ClientDataSet::Impl *d = m_ds->d.get();
+    d->requireEditing();
+    if (!isTextKind(m_def.kind))
+        dbError(QStringLiteral("Field '%1' does not hold text").arg(m_def.name));
+    d->storeCell(m_index, DataCell(std::in_place_type<QString>));
 }
 
 bool Field::isNull() const

@@ -9,8 +9,10 @@
 // Invariants: the cursor is on a visible row, or eof/bof on an empty view; in
 // edit/insert state a record buffer holds the pending values until post().
 // A new record is not among the visible rows until it is posted. Text and
-// bytes that are empty are stored as "no value". Texts order and compare by
-// their UTF-16 code units, case included; no value sorts first.
+// bytes assigned empty are stored as "no value"; only a data packet (or a
+// packet builder through Field::setEmptyText) gives a text field an empty
+// text that is a value. Texts order and compare by their UTF-16 code units,
+// case included; no value sorts first, before the empty text.
 #include "platform/core/Variant.h"
 
 #include <QObject>
@@ -82,6 +84,10 @@ public:
     QByteArray asBytes() const;
     void setAsBytes(const QByteArray &b);
     void clear();                        // set to Null
+    // An empty text that is a value, not Null, as a packet carries it: for
+    // code that builds packets. String and Memo fields only. Every other
+    // write stores an empty text as Null.
+    void setEmptyText();
 
 private:
     friend class ClientDataSet;

@@ -646,10 +646,10 @@ bool packetValue(const FieldDef &f, const QString &text, DataCell *cell)
 {
     switch (f.kind) {
     case FieldKind::String:
+        // A present attribute is a value, an empty one an empty text.
         if (text.size() > f.size)
             return false;
-        if (!text.isEmpty())
-            *cell = text;
+        *cell = text;
         return true;
     case FieldKind::Memo: {
         QByteArray bytes;
@@ -659,8 +659,7 @@ bool packetValue(const FieldDef &f, const QString &text, DataCell *cell)
         QString s = decodeUtf8Strict(bytes, &ok);
         if (!ok)
             return false;
-        if (!s.isEmpty())
-            *cell = std::move(s);
+        *cell = std::move(s);
         return true;
     }
     case FieldKind::Blob: {

@@ -7,7 +7,8 @@
 // Field types: string (WIDTH), bin.hex SUBTYPE Binary (blob) or Text (memo),
 // i2, i4, boolean, r8, fixed (WIDTH = precision, DECIMALS = scale), date
 // (yyyymmdd), dateTime (yyyymmddThh:nn:sszzz); required="true" when required.
-// A ROW carries one attribute per field that has a value, in field order.
+// A ROW carries one attribute per field that has a value, in field order; a
+// text attribute that is present and empty is an empty text, not "no value".
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@
 namespace plat {
 
 // A field's value as a table stores it; monostate is "no value".
-//   String, Memo            QString (never empty)
+//   String, Memo            QString; empty only as a packet carries it
 //   Blob                    QByteArray (never empty)
 //   SmallInt, Integer       qint64
 //   Boolean                 qint64, 0 or 1

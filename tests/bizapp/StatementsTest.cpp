@@ -130,6 +130,34 @@ TEST_F(BizAppTest, ColumnsAreTypedFromTheirDeclaredTypes)
     EXPECT_EQ(expr->fieldByName(QStringLiteral("N"))->asInteger(), 21);
 }
 
+// '' and NULL stay apart in the packet: an empty attribute and none at all.
+TEST_F(BizAppTest, AnEmptyTextIsAValueAndNullIsNone)
+{
+    const Variant packet = server().get(QStringLiteral("DBManager")).call(
+        QStringLiteral("Execute"),
+        Variant(QStringLiteral("CREATE TEMP TABLE T (S VARCHAR(5), M TEXT, E);"
+                               "INSERT INTO T VALUES ('', '', ''), (NULL, NULL, NULL);"
+                               "SELECT S, M, E FROM T ORDER BY S IS NULL"))
+            .byRef());
+    EXPECT_TRUE(packet.toBytes().contains(R"(<ROWDATA><ROW S="" M="" E=""/><ROW/></ROWDATA>)")) << packet.toBytes().constData();
+
+    plat::ClientDataSet cds;
+    cds.setData(packet.toBytes());
+    ASSERT_EQ(cds.recordCount(), 2);
+    EXPECT_EQ(cds.fieldByName(QStringLiteral("M"))->kind(), plat::FieldKind::Memo);
+    for (const char *name : {"S", "M", "E"}) {
+        SCOPED_TRACE(name);
+        plat::Field *f = cds.fieldByName(QString::fromLatin1(name));
+        cds.first();
+        EXPECT_FALSE(f->isNull());
+        EXPECT_EQ(f->value().type(), plat::VarType::BStr);
+        EXPECT_EQ(f->value().toString(), QString());
+        cds.next();
+        EXPECT_TRUE(f->isNull());
+        EXPECT_TRUE(f->value().isNull());
+    }
+}
+
 TEST_F(BizAppTest, BuildChangeKeepsEveryRowAndItsState)
 {
     const QString all = QStringLiteral("SELECT Code, IsActive FROM ST_ITEM ORDER BY Code");

@@ -199,6 +199,65 @@ INSTANTIATE_TEST_SUITE_P(
                     "row 1 has a value for the unknown field 'X'"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A text attribute that is present and empty is an empty text, one that is
+// missing is no value; both go back out as they came. Blobs know no empty value.
+TEST_F(PacketTest, EmptyTextAndNoValueStayApart)
+{
+    const QByteArray packet = withField(
+        R"(<FIELD attrname="S" fieldtype="string" WIDTH="5"/><FIELD attrname="M" fieldtype="bin.hex" SUBTYPE="Text"/>)"
+        R"(<FIELD attrname="B" fieldtype="bin.hex" SUBTYPE="Binary"/>)",
+        R"(<ROW S="" M="" B=""/><ROW/>)");
+    ClientDataSet ds;
+    ds.setData(packet);
+    ASSERT_EQ(ds.recordCount(), 2);
+    for (const char *name : {"S", "M"}) {
+        SCOPED_TRACE(name);
+        Field *f = ds.fieldByName(name);
+        ds.first();
+        EXPECT_FALSE(f->isNull());
+        EXPECT_EQ(f->value(), Variant(QString()));
+        EXPECT_EQ(f->value().type(), VarType::BStr);
+        EXPECT_EQ(f->asString(), QString());
+        ds.next();
+        EXPECT_TRUE(f->isNull());
+        EXPECT_EQ(f->value().type(), VarType::Null);
+    }
+    ds.first();
+    EXPECT_TRUE(ds.fieldByName("B")->isNull());
+    EXPECT_TRUE(ds.dataPacket().endsWith(R"(<ROWDATA><ROW S="" M=""/><ROW/></ROWDATA></DATAPACKET>)")) << ds.dataPacket().constData();
+
+    ClientDataSet back;
+    back.setData(FormatDataPacketXml(ds.dataPacket()));
+    EXPECT_EQ(back.dataPacket(), ds.dataPacket());
+
+    // Editing another field keeps the empty text; assigning an empty text makes it no value.
+    ds.first();
+    ds.edit();
+    ds.fieldByName("B")->setAsBytes("x");
+    ds.post();
+    EXPECT_FALSE(ds.fieldByName("S")->isNull());
+    ds.edit();
+    ds.fieldByName("S")->setAsString("");
+    ds.fieldByName("M")->setValue(Variant(QString()));
+    ds.post();
+    EXPECT_TRUE(ds.fieldByName("S")->isNull());
+    EXPECT_TRUE(ds.fieldByName("M")->isNull());
+}
+
+TEST_F(PacketTest, SetEmptyTextGivesAnEmptyAttributeToTextFieldsOnly)
+{
+    ClientDataSet ds;
+    declare(ds, {text("S", 5, true), field("M", FieldKind::Memo), field("I", FieldKind::Integer)});
+    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.fieldByName("S")->setEmptyText(); }), "Dataset not in edit or insert mode");
+    ds.append();
+    ds.fieldByName("S")->setEmptyText();
+    ds.fieldByName("M")->setEmptyText();
+    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.fieldByName("I")->setEmptyText(); }), "Field 'I' does not hold text");
+    ds.post();   // an empty text is a value for the required check
+    EXPECT_FALSE(ds.fieldByName("S")->isNull());
+    EXPECT_TRUE(ds.dataPacket().endsWith(R"(<ROWDATA><ROW S="" M=""/></ROWDATA></DATAPACKET>)")) << ds.dataPacket().constData();
+}
+
 TEST(FormatDataPacketXml, ReindentsAnyElementTree)
 {
     EXPECT_EQ(FormatDataPacketXml("<?xml version=\"1.0\" standalone=\"yes\"?><!-- c --><A x='1 &amp; 2'><B/><C> <D/></C><?pi data?></A>"),

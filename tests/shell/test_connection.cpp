@@ -156,12 +156,22 @@ TEST_F(ConnectedTest, ACompanyWithoutSyProfileIsReadFromProfile)
     EXPECT_TRUE(dialogs->asked.empty());
 }
 
-// Off until the in-memory table can hold an empty text apart from no value:
-// today an empty remark arrives as Null and fails like one.
-TEST_F(ConnectedTest, DISABLED_AnEmptyRemarkEndsTheCaptionWithEmptyBrackets)
+TEST_F(ConnectedTest, AnEmptyRemarkEndsTheCaptionWithEmptyBrackets)
 {
     sql("UPDATE SY_PROFILE SET Remark = ''");
     activate();
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+    EXPECT_EQ(window->windowTitle(), kTitle + " - " + kCompany + " [Remark: ]");
+}
+
+TEST_F(ConnectedTest, ANullRemarkFailsWhereAnEmptyOneDoesNot)
+{
+    sql("UPDATE SY_PROFILE SET Remark = ''");
+    activate();
+    ASSERT_EQ(window->windowTitle(), kTitle + " - " + kCompany + " [Remark: ]");
+    sql("UPDATE SY_PROFILE SET Remark = NULL");
+    window->FormActivate();
+    EXPECT_EQ(dialogs->messages(), QStringList{variantNullMessage()});
     EXPECT_EQ(window->windowTitle(), kTitle + " - " + kCompany + " [Remark: ]");
 }
 
