@@ -74,6 +74,16 @@ QString menuText(const QString &caption)
     return text;
 }
 
+// While an import window runs an action that lets messages through, the
+// commands that close or arrange the child windows are ignored.
+bool childActionRunning(const QMdiArea *area)
+{
+    for (QMdiSubWindow *sub : area->subWindowList())
+        if (sub->property("actionRunning").toBool() || (sub->widget() && sub->widget()->property("actionRunning").toBool()))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TfmMain::TfmMain(QWidget *parent)
@@ -180,7 +190,10 @@ void TfmMain::buildMenus()
     WindowTileVertical1 = makeEntry(this, "WindowTileVertical1", QStringLiteral("&Tile Vertically"), QStringLiteral("Tile Vertical"));
     dxbsi_Window->addActions({WindowArrange1, WindowCascade1, WindowMinimizeAll1, WindowTileHorizontal1, WindowTileVertical1});
     connect(WindowArrange1, &QAction::triggered, this, handler([this] { arrangeIcons(); }));
-    connect(WindowCascade1, &QAction::triggered, this, handler([this] { m_mdiArea->cascadeSubWindows(); }));
+    connect(WindowCascade1, &QAction::triggered, this, handler([this] {
+        if (!childActionRunning(m_mdiArea))
+            m_mdiArea->cascadeSubWindows();
+    }));
     connect(WindowMinimizeAll1, &QAction::triggered, this, handler([this] { minimizeAll(); }));
     connect(WindowTileHorizontal1, &QAction::triggered, this, handler([this] { tileChildren(Qt::Vertical); }));
     connect(WindowTileVertical1, &QAction::triggered, this, handler([this] { tileChildren(Qt::Horizontal); }));
@@ -396,6 +409,10 @@ bool TfmMain::event(QEvent *e)
 
 void TfmMain::closeEvent(QCloseEvent *e)
 {
+    if (childActionRunning(m_mdiArea)) {
+        e->ignore();
+        return;
+    }
     // The import windows close first; one that refuses (it is busy) keeps
     // the program running.
     const int count = MDIChildCount();
@@ -585,6 +602,8 @@ void TfmMain::dxBarListWindowsClick()
 
 void TfmMain::dxbb_CloseAllClick()
 {
+    if (childActionRunning(m_mdiArea))
+        return;
     const int count = MDIChildCount();
     QList<QPointer<QMdiSubWindow>> children;
     for (int i = 0; i < count; ++i)
@@ -649,6 +668,8 @@ void TfmMain::updateWindowActions()
 
 void TfmMain::tileChildren(Qt::Orientation orientation)
 {
+    if (childActionRunning(m_mdiArea))
+        return;
     QList<QMdiSubWindow *> open;
     for (QMdiSubWindow *sub : m_mdiArea->subWindowList(QMdiArea::StackingOrder))
         if (!sub->isHidden() && !sub->isMinimized())
@@ -675,6 +696,8 @@ void TfmMain::tileChildren(Qt::Orientation orientation)
 
 void TfmMain::arrangeIcons()
 {
+    if (childActionRunning(m_mdiArea))
+        return;
     const QRect area = m_mdiArea->viewport()->rect();
     int x = 0;
     int y = area.bottom() + 1;
@@ -696,6 +719,8 @@ void TfmMain::arrangeIcons()
 
 void TfmMain::minimizeAll()
 {
+    if (childActionRunning(m_mdiArea))
+        return;
     const int count = MDIChildCount();
     QList<QPointer<QMdiSubWindow>> children;
     for (int i = 0; i < count; ++i)

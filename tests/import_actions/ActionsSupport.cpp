@@ -1,0 +1,252 @@
+#include "ActionsSupport.h"
+
+#include "bizapp/BizApp.h"
+#include "bizapp/Home.h"
+#include "framework/KestrovaRoutines.h"
+#include "import/fmSLIV1Unit.h"
+#include "import/fmSLIVUnit.h"
+#include "shell/KestrovaComLookupUnit.h"
+#include "shell/dmKestrovaUnit.h"
+#include "shell/fmMainUnit.h"
+#include "shell/fmProgressBarUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+
+namespace acttest {
+
+const QString kSamples = QStringLiteral(KESTROVA_SAMPLES_DIR);
+
+namespace {
+
+const QString kStartingStore = QStringLiteral(KESTROVA_SOURCE_DIR "/Common/KestrovaMirandelImpOptions");
+
+// The program's windows for the whole run, as the program entry makes them.
+class ProgramEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("KESTROVA_BIZAPP_HOME", home->path().toUtf8());
+        bizapp::RegisterServer();
+        fmProgressBar = new TfmProgressBar;
+        dmKestrova = new TdmKestrova;
+        fmMain = new TfmMain;
+        fmMain->setImportWindowFactory([](ImportLayout layout, TfmMain *owner) -> QWidget * {
+            if (layout == ImportLayout::Old)
+                return new TfmSLIV1(owner);
+            return new TfmSLIV(owner);
+        });
+        fmMain->resize(1200, 800);
+        fmMain->show();
+        fmMain->CheckLogin();
+    }
+    void TearDown() override
+    {
+        delete fmMain;
+        fmMain = nullptr;
+        FreeComLookup();
+        delete dmKestrova;
+        dmKestrova = nullptr;
+        delete fmProgressBar;
+        fmProgressBar = nullptr;
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> home;
+};
+
+const auto *const g_program = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+QString text(const bizapp::FieldValues &values, const char *name)
+{
+    for (const auto &[n, v] : values)
+        if (n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return v.isNull() ? QStringLiteral("NULL") : v.toString();
+    return QStringLiteral("<absent>");
+}
+
+} // namespace
+
+plat::FormatSettings fullStopSettings()
+{
+    plat::FormatSettings s;
+    s.decimalSeparator = '.';
+    s.thousandSeparator = ',';
+    s.shortDateFormat = QStringLiteral("yyyy-MM-dd");
+    s.dateSeparator = '-';
+    return s;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+QStringList postedDocuments()
+{
+    bizapp::Company company(bizapp::Home::settings().database);
+    QStringList out;
+    for (const bizapp::PostedDocument &d : company.documents()) {
+        out << QStringList{text(d.values, "DocNo"), text(d.values, "DocDate"), text(d.values, "Code"),
+                           text(d.values, "Project"), text(d.values, "Description"), text(d.values, "DocAmt")}
+                   .join(u'|');
+        for (const bizapp::PostedLine &l : d.lines) {
+            const auto &v = l.values;
+            out << QStringLiteral("  ")
+                       + QStringList{text(v, "ItemCode"), text(v, "Qty"), text(v, "UOM"), text(v, "Disc"),
+                                     text(v, "Tax"), text(v, "Amount"), text(v, "TaxAmt"), text(v, "Project"),
+                                     text(v, "Location"), text(v, "UnitPrice"), text(v, "TaxInclusive"),
+                                     text(v, "Description2")}
+                             .join(u'|');
+        }
+    }
+    return out;
+}
+
+QStringList rowsOf(const QString &sql)
+{
+    bizapp::Company company(bizapp::Home::settings().database);
+    const plat::Variant packet = company.executeToPacket(sql);
+    QStringList out;
+    if (packet.isEmpty())
+        return out;
+    plat::ClientDataSet t;
+    t.setData(packet.toBytes());
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList cells;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            cells << (t.fields(i)->isNull() ? QStringLiteral("NULL") : t.fields(i)->asString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+void ImportRun::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    bizapp::Home::initDemoCompany();
+    store = dir.filePath(QStringLiteral("KestrovaMirandelImpOptions"));
+    ASSERT_TRUE(QFile::copy(kStartingStore, store));
+    QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner);
+    fmMain->sOptionPath = store;
+    auto scripted = std::make_unique<plat::ScriptedDialogs>();
+    dialogs = scripted.get();
+    plat::Dialogs::install(std::move(scripted));
+}
+
+void ImportRun::TearDown()
+{
+    bizapp::CallLog::setEnabled(false);
+    fmMain->dxbb_CloseAllClick();
+    settle();
+    plat::Dialogs::install(nullptr);
+}
+
+TImportWindow *ImportRun::openFromMenu(const QString &entryText)
+{
+    QAction *entry = nullptr;
+    for (QAction *a : fmMain->findChildren<QAction *>())
+        if (a->text() == entryText)
+            entry = a;
+    EXPECT_NE(entry, nullptr) << entryText.toStdString();
+    if (!entry)
+        return nullptr;
+    entry->trigger();
+    auto *w = qobject_cast<TImportWindow *>(fmMain->ActiveMDIChild());
+    EXPECT_NE(w, nullptr);
+    return w;
+}
+
+void ImportRun::load(TImportWindow *w, const QString &header, const QString &detail)
+{
+    dialogs->fileAnswers = {header, detail};
+    w->btnGetFile->click();
+}
+
+void ImportRun::loadSamples(TImportWindow *w)
+{
+    const QString folder = w->layout() == imp::Layout::New ? QStringLiteral("/new/") : QStringLiteral("/old/");
+    load(w, kSamples + folder + "SLHDR.csv", kSamples + folder + "SLDTL.csv");
+}
+
+void ImportRun::loadLines(TImportWindow *w, const std::vector<imptest::HeaderFields> &headers,
+                          const std::vector<imptest::DetailFields> &details)
+{
+    QStringList h, d;
+    for (const auto &f : headers)
+        h << imptest::headerLine(w->layout(), f);
+    for (const auto &f : details)
+        d << imptest::detailLine(w->layout(), f);
+    load(w, writeFile(QStringLiteral("HDR.csv"), h), writeFile(QStringLiteral("DTL.csv"), d));
+}
+
+QString ImportRun::writeFile(const QString &name, const QStringList &lines)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const QString &l : lines)
+        f.write(l.toLatin1() + "\r\n");
+    return path;
+}
+
+void ImportRun::setOption(const QString &key, const QString &value)
+{
+    fw::WriteOption(store, key, plat::Variant(value), QStringLiteral("String"));
+}
+
+void ImportRun::removeOption(const QString &key)
+{
+    plat::ClientDataSet t;
+    t.loadFromFile(store);
+    for (t.first(); !t.eof();) {
+        if (t.fieldByName("DESCRIPTION")->asString() == key)
+            t.deleteRecord();
+        else
+            t.next();
+    }
+    fw::SaveDataSetXml(t, store);
+}
+
+QStringList ImportRun::column(plat::ClientDataSet *t, const char *field)
+{
+    QStringList out;
+    const int keep = t->recNo();
+    for (t->first(); !t->eof(); t->next())
+        out << t->fieldByName(field)->asString();
+    if (keep > 0)
+        t->setRecNo(keep);
+    return out;
+}
+
+void ImportRun::goToDocument(TImportWindow *w, const QString &docNo)
+{
+    for (w->cdsMain->first(); !w->cdsMain->eof(); w->cdsMain->next())
+        if (w->cdsMain->fieldByName("DocNo")->asString() == docNo)
+            return;
+    ADD_FAILURE() << "no document " << docNo.toStdString();
+}
+
+QStringList ImportRun::allLines(TImportWindow *w, const char *field)
+{
+    QStringList out;
+    const int keep = w->cdsMain->recNo();
+    for (w->cdsMain->first(); !w->cdsMain->eof(); w->cdsMain->next())
+        out << column(w->cdsDetail, field);
+    if (keep > 0)
+        w->cdsMain->setRecNo(keep);
+    return out;
+}
+
+void ImportRun::duringNextMessages(std::function<void()> f)
+{
+    QTimer::singleShot(0, qApp, std::move(f));
+}
+
+} // namespace acttest
