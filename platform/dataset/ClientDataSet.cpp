@@ -2046,13 +2046,15 @@ void ClientDataSet::setData(const QByteArray &packet)
 
 void ClientDataSet::loadFromFile(const QString &fileName)
 {
-    const QString shown = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    auto shown = [&] { return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()); };
+    // Small files read often (the options store): one read, no buffer of
+    // the device's own in between.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(shown, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(shown(), file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EStreamError(QStringLiteral("Cannot read file \"%1\". %2").arg(shown, file.errorString()));
+        throw EStreamError(QStringLiteral("Cannot read file \"%1\". %2").arg(shown(), file.errorString()));
     setData(bytes);
 }
 

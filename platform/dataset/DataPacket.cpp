@@ -293,6 +293,13 @@ private:
         const QChar quote = s[p++];
         QString v;
         for (;;) {
+            // Plain characters are taken a run at a time.
+            const qsizetype run = p;
+            while (!atEnd() && s[p] != quote && s[p] != u'<' && s[p] != u'&' && s[p] != u'\r' && s[p] != u'\t'
+                   && s[p] != u'\n')
+                ++p;
+            if (p > run)
+                v += QStringView(s).sliced(run, p - run);
             if (atEnd())
                 fail(QStringLiteral("value is not closed"));
             const QChar c = s[p];
@@ -854,6 +861,7 @@ DataPacketContent ReadDataPacket(const QByteArray &packet)
 
     DataPacketContent content;
     QHash<QString, int> byName;
+    QHash<QString, int> byExactName;   // rows name their fields as declared: no case folding needed
     for (int c : fields->children) {
         const XmlElement &e = els[c];
         if (e.name != u"FIELD")
@@ -866,6 +874,7 @@ DataPacketContent ReadDataPacket(const QByteArray &packet)
         if (byName.contains(key))
             packetError(QStringLiteral("field '%1' is declared twice").arg(f.name));
         byName.insert(key, int(content.fields.size()));
+        byExactName.insert(f.name, int(content.fields.size()));
         content.fields.push_back(std::move(f));
     }
 
@@ -896,9 +905,12 @@ DataPacketContent ReadDataPacket(const QByteArray &packet)
                                         .arg(rowNumber));
                 continue;
             }
-            const auto it = byName.constFind(a.name.toCaseFolded());
-            if (it == byName.cend())
-                packetError(QStringLiteral("row %1 has a value for the unknown field '%2'").arg(rowNumber).arg(shortened(a.name)));
+            auto it = byExactName.constFind(a.name);
+            if (it == byExactName.cend()) {
+                it = byName.constFind(a.name.toCaseFolded());
+                if (it == byName.cend())
+                    packetError(QStringLiteral("row %1 has a value for the unknown field '%2'").arg(rowNumber).arg(shortened(a.name)));
+            }
             const int fi = it.value();
             if (seen[fi])
                 packetError(QStringLiteral("row %1 has two values for field '%2'").arg(rowNumber).arg(content.fields[fi].name));
