@@ -7,8 +7,11 @@
 // side (their packets included). The options reads are counted from the
 // rules (per line: two of "MirandelCodeAsItemCode", one inside GetSTRate,
 // one for the unit; per document one of "RetailAsCompCode") and priced by
-// BM_ReadOption. What remains is the window's own table work: loading the
-// packets, writing the fields, moving through the tables, the progress.
+// BM_ReadOption. The events that the message processing of the runs
+// delivers (repainting the grids, which follow the walk while posting, and
+// the progress window) are timed as well. What remains is the window's own
+// table work: loading the packets, writing the fields, moving through the
+// tables.
 #include "bizapp/BizApp.h"
 #include "bizapp/Company.h"
 #include "bizapp/Home.h"
@@ -43,6 +46,29 @@ constexpr int kLinesPerDocument = 10;
 // Time spent inside the server, over every proxied call.
 std::chrono::nanoseconds g_serverTime{0};
 long g_serverCalls = 0;
+// Time spent on the events that the runs' message processing delivers
+// (repainting the grids and the progress window): the benchmark calls the
+// click handlers directly, so every outermost event during a run is one.
+std::chrono::nanoseconds g_eventTime{0};
+
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *e) override
+    {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, e);
+        ++m_depth;
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = QApplication::notify(receiver, e);
+        g_eventTime += std::chrono::steady_clock::now() - start;
+        --m_depth;
+        return done;
+    }
+
+private:
+    int m_depth = 0;
+};
 
 class TimingProxy : public plat::IDispatch {
 public:
@@ -160,55 +186,64 @@ struct Program {
 Program *g_program = nullptr;
 
 void report(benchmark::State &state, int documents, std::chrono::nanoseconds total, std::chrono::nanoseconds server,
-            double optionReadsPerLine, double optionReadsPerDocument)
+            std::chrono::nanoseconds events, double optionReadsPerLine, double optionReadsPerDocument)
 {
     const double lines = double(documents) * kLinesPerDocument;
     const double seconds = std::chrono::duration<double>(total).count();
     state.counters["docs_per_s"] = documents / seconds;
     state.counters["us_per_line"] = seconds * 1e6 / lines;
     state.counters["server_us_per_line"] = std::chrono::duration<double>(server).count() * 1e6 / lines;
+    state.counters["events_us_per_line"] = std::chrono::duration<double>(events).count() * 1e6 / lines;
     state.counters["option_reads_per_line"] = optionReadsPerLine + optionReadsPerDocument / kLinesPerDocument;
 }
 
 void BM_Verify(benchmark::State &state)
 {
     const int documents = int(state.range(0));
-    std::chrono::nanoseconds total{0}, server{0};
+    std::chrono::nanoseconds total{0}, server{0}, events{0};
     for (auto _ : state) {
         state.PauseTiming();
         g_program->fill(documents);
+        QCoreApplication::processEvents();
         g_serverTime = {};
+        g_eventTime = {};
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         g_program->window->btnVerifyClick();
         total += std::chrono::steady_clock::now() - start;
         server += g_serverTime;
+        events += g_eventTime;
     }
     total /= state.iterations();
     server /= state.iterations();
-    report(state, documents, total, server, 4, 1);
+    events /= state.iterations();
+    report(state, documents, total, server, events, 4, 1);
 }
 BENCHMARK(BM_Verify)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Post(benchmark::State &state)
 {
     const int documents = int(state.range(0));
-    std::chrono::nanoseconds total{0}, server{0};
+    std::chrono::nanoseconds total{0}, server{0}, events{0};
     for (auto _ : state) {
         state.PauseTiming();
         Program::execute(QStringLiteral("DELETE FROM SL_IVDTL; DELETE FROM SL_IV; DELETE FROM AR_IV;"));
         g_program->fill(documents);
         g_program->window->btnVerifyClick();
+        QCoreApplication::processEvents();
         g_serverTime = {};
+        g_eventTime = {};
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         g_program->window->btnPostClick();
         total += std::chrono::steady_clock::now() - start;
         server += g_serverTime;
+        events += g_eventTime;
     }
     total /= state.iterations();
     server /= state.iterations();
-    report(state, documents, total, server, 0, 0);
+    events /= state.iterations();
+    report(state, documents, total, server, events, 0, 0);
 }
 BENCHMARK(BM_Post)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -242,7 +277,7 @@ BENCHMARK(BM_LineStatements)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     plat::FormatSettings fullStop;
     fullStop.decimalSeparator = '.';
     plat::ScopedFormatSettings settings(fullStop);
