@@ -230,6 +230,10 @@ private:
             a.value = attrValue();
             attrs.push_back(std::move(a));
         }
+        // XML requires the version first; without it the declaration could
+        // not be written back in a form that reads again.
+        if (attrs.empty() || attrs.front().name != u"version")
+            fail(QStringLiteral("XML declaration without a version"));
         for (const XmlAttr &a : attrs) {
             if (a.name == u"encoding" && a.value.compare(u"UTF-8", Qt::CaseInsensitive) != 0
                 && a.value.compare(u"UTF8", Qt::CaseInsensitive) != 0)

@@ -172,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"Empty", "", "no root element (line 1, column 1)"},
         DamagedCase{"NotXml", "Name=Value\r\n", "text outside the root element (line 1, column 1)"},
         DamagedCase{"NotUtf8", "<DATAPACKET \xff/>", "the text is not valid UTF-8"},
+        DamagedCase{"DeclarationWithoutVersion", "<?xml ?><DATAPACKET/>", "XML declaration without a version (line 1, column 9)"},
         DamagedCase{"WrongRoot", "<?xml version=\"1.0\"?>\n<PACKET/>", "the root element is 'PACKET', not 'DATAPACKET'"},
         DamagedCase{"Unclosed", "<DATAPACKET><METADATA>", "element 'METADATA' is not closed (line 1, column 23)"},
         DamagedCase{"Mismatched", "<DATAPACKET>\n<METADATA></FIELDS>", "end tag 'FIELDS' does not match 'METADATA' (line 2, column 20)"},
