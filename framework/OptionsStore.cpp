@@ -31,21 +31,9 @@ QString systemReason(int err)
     throw plat::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
 }
 
-// Upper case of the letters a to z only, as the key match wants it.
-QString asciiUpper(const QString &s)
-{
-    QString out = s;
-    for (QChar &c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    return out;
-}
-
 void restrictToKey(plat::ClientDataSet &table, const QString &key)
 {
-    QString quoted = asciiUpper(key);
-    quoted.replace(u'\'', QStringLiteral("''"));
-    table.setFilter(QStringLiteral("Upper(Description)='%1' ").arg(quoted));
+    table.setFilter(QStringLiteral("Upper(Description)=%1 ").arg(plat::QuotedStr(plat::UpperCase(key))));
     table.setFiltered(true);
     table.first();
 }

@@ -7,22 +7,6 @@ namespace imp {
 
 namespace {
 
-QString quoted(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
-
-QString asciiUpper(const QString &s)
-{
-    QString out = s;
-    for (QChar &c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    return out;
-}
-
 bool isBlank(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
@@ -40,16 +24,16 @@ QString CodeLookupStatement(const QString &code, const QString &table, const QSt
     } else {
         column = QStringLiteral("Upper(") + field + QLatin1Char(')');
         op = QStringLiteral("=");
-        value = asciiUpper(code);
+        value = plat::UpperCase(code);
     }
     return QStringLiteral("SELECT Code FROM ") + table + QStringLiteral(" WHERE ") + column + QLatin1Char(' ') + op
-           + QLatin1Char(' ') + quoted(value) + QLatin1Char(' ');
+           + QLatin1Char(' ') + plat::QuotedStr(value) + QLatin1Char(' ');
 }
 
 QString UomLookupStatement(const QString &code, const QString &prefix)
 {
-    return QStringLiteral("SELECT UOM FROM ST_ITEM_UOM WHERE CODE=") + quoted(code) + QStringLiteral(" AND UOM LIKE ")
-           + quoted(prefix + QLatin1Char('%'));
+    return QStringLiteral("SELECT UOM FROM ST_ITEM_UOM WHERE CODE=") + plat::QuotedStr(code) + QStringLiteral(" AND UOM LIKE ")
+           + plat::QuotedStr(prefix + QLatin1Char('%'));
 }
 
 double OptionNumber(const QString &text)

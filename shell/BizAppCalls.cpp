@@ -20,11 +20,4 @@ void OpenSQL(plat::ClientDataSet &table, const plat::Variant &server, const QStr
     LoadDataPacket(table, ExecuteSQL(server, sql));
 }
 
-QString QuotedStr(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
-
 } // namespace shell

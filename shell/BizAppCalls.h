@@ -3,6 +3,7 @@
 // DBManager.Execute with the statement passed by reference, and loading the
 // data packet it answers into an in-memory table (which replaces the table's
 // fields and rows).
+#include "platform/core/Regional.h"
 #include "platform/core/Variant.h"
 
 #include <QString>
@@ -18,7 +19,6 @@ void LoadDataPacket(plat::ClientDataSet &table, const plat::Variant &packet);
 // Both steps: table := the packet of the statement.
 void OpenSQL(plat::ClientDataSet &table, const plat::Variant &server, const QString &sql);
 
-// The text as an SQL string literal: in single quotes, each quote doubled.
-QString QuotedStr(const QString &text);
+using plat::QuotedStr;
 
 } // namespace shell

@@ -742,6 +742,22 @@ bool TryStrToDate(const QString &s, DateTime &out)
     return TryEncodeDate(year, month, day, out);
 }
 
+QString QuotedStr(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+QString UpperCase(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
 QString Trim(const QString &s)
 {
     qsizetype b = 0, e = s.size();

@@ -75,4 +75,9 @@ bool TryStrToDate(const QString &s, DateTime &out);
 // Blanks and control characters (codes 0..32) removed at both ends.
 QString Trim(const QString &s);
 
+// The text as an SQL string literal: in single quotes, each quote doubled.
+QString QuotedStr(const QString &text);
+// The letters a to z in upper case, every other character unchanged.
+QString UpperCase(const QString &s);
+
 } // namespace plat
