@@ -9,8 +9,7 @@
 #include "shell/fmProgressBarUnit.h"
 
 #ifdef KESTROVA_WITH_IMPORT_WINDOWS
-#include "import/fmSLIV1Unit.h"
-#include "import/fmSLIVUnit.h"
+#include "import/ImportWindowFactory.h"
 #endif
 
 #include <QApplication>
@@ -26,11 +25,7 @@ int main(int argc, char **argv)
     auto mainWindow = std::make_unique<TfmMain>();
     fmMain = mainWindow.get();
 #ifdef KESTROVA_WITH_IMPORT_WINDOWS
-    fmMain->setImportWindowFactory([](ImportLayout layout, TfmMain *owner) -> QWidget * {
-        if (layout == ImportLayout::Old)
-            return new TfmSLIV1(owner);
-        return new TfmSLIV(owner);
-    });
+    RegisterImportWindows(*fmMain);
 #endif
     auto progressWindow = std::make_unique<TfmProgressBar>();
     fmProgressBar = progressWindow.get();

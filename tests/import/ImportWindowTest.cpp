@@ -7,6 +7,7 @@
 #include "import/ImportWindow.h"
 #include "import/fmSLIV1Unit.h"
 #include "import/fmSLIVUnit.h"
+#include "ProgramEnvironment.h"
 #include "platform/automation/Automation.h"
 #include "platform/core/Regional.h"
 #include "platform/ui/Dialogs.h"
@@ -36,41 +37,7 @@ namespace {
 const QString kSamples = QStringLiteral(KESTROVA_SAMPLES_DIR);
 const QString kStartingStore = QStringLiteral(KESTROVA_SOURCE_DIR "/Common/KestrovaMirandelImpOptions");
 
-// One main window, progress window and data module for the whole run, as
-// the program has them, on a demo company of its own.
-class ShellEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        home = std::make_unique<QTemporaryDir>();
-        qputenv("KESTROVA_BIZAPP_HOME", home->path().toUtf8());
-        bizapp::RegisterServer();
-        fmProgressBar = new TfmProgressBar;
-        dmKestrova = new TdmKestrova;
-        fmMain = new TfmMain;
-        fmMain->setImportWindowFactory([](ImportLayout layout, TfmMain *owner) -> QWidget * {
-            if (layout == ImportLayout::Old)
-                return new TfmSLIV1(owner);
-            return new TfmSLIV(owner);
-        });
-        fmMain->resize(1200, 800);
-        fmMain->show();
-        fmMain->CheckLogin();
-    }
-    void TearDown() override
-    {
-        delete fmMain;
-        fmMain = nullptr;
-        FreeComLookup();
-        delete dmKestrova;
-        dmKestrova = nullptr;
-        delete fmProgressBar;
-        fmProgressBar = nullptr;
-    }
-    std::unique_ptr<QTemporaryDir> home;
-};
-
-const auto *const g_shell = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+const auto *const g_shell = ::testing::AddGlobalTestEnvironment(new imptest::ProgramEnvironment);
 
 void settle()
 {

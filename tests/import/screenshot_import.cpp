@@ -4,6 +4,7 @@
 #include "bizapp/BizApp.h"
 #include "import/fmSLIV1Unit.h"
 #include "import/fmSLIVUnit.h"
+#include "import/ImportWindowFactory.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridTableView.h"
@@ -36,11 +37,7 @@ int main(int argc, char **argv)
     plat::Dialogs::install(std::unique_ptr<plat::Dialogs>(scripted));
 
     fmMain = new TfmMain;
-    fmMain->setImportWindowFactory([](ImportLayout layout, TfmMain *owner) -> QWidget * {
-        if (layout == ImportLayout::Old)
-            return new TfmSLIV1(owner);
-        return new TfmSLIV(owner);
-    });
+    RegisterImportWindows(*fmMain);
     fmProgressBar = new TfmProgressBar;
     dmKestrova = new TdmKestrova;
     fmMain->sOptionPath = store;

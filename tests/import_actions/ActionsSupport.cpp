@@ -5,6 +5,7 @@
 #include "framework/KestrovaRoutines.h"
 #include "import/fmSLIV1Unit.h"
 #include "import/fmSLIVUnit.h"
+#include "ProgramEnvironment.h"
 #include "shell/KestrovaComLookupUnit.h"
 #include "shell/dmKestrovaUnit.h"
 #include "shell/fmMainUnit.h"
@@ -23,42 +24,7 @@ namespace {
 
 const QString kStartingStore = QStringLiteral(KESTROVA_SOURCE_DIR "/Common/KestrovaMirandelImpOptions");
 
-// The program's windows for the whole run, as the program entry makes them.
-class ProgramEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        home = std::make_unique<QTemporaryDir>();
-        qputenv("KESTROVA_BIZAPP_HOME", home->path().toUtf8());
-        bizapp::RegisterServer();
-        fmProgressBar = new TfmProgressBar;
-        dmKestrova = new TdmKestrova;
-        fmMain = new TfmMain;
-        fmMain->setImportWindowFactory([](ImportLayout layout, TfmMain *owner) -> QWidget * {
-            if (layout == ImportLayout::Old)
-                return new TfmSLIV1(owner);
-            return new TfmSLIV(owner);
-        });
-        fmMain->resize(1200, 800);
-        fmMain->show();
-        fmMain->CheckLogin();
-    }
-    void TearDown() override
-    {
-        delete fmMain;
-        fmMain = nullptr;
-        FreeComLookup();
-        delete dmKestrova;
-        dmKestrova = nullptr;
-        delete fmProgressBar;
-        fmProgressBar = nullptr;
-    }
-
-private:
-    std::unique_ptr<QTemporaryDir> home;
-};
-
-const auto *const g_program = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+const auto *const g_program = ::testing::AddGlobalTestEnvironment(new imptest::ProgramEnvironment);
 
 QString text(const bizapp::FieldValues &values, const char *name)
 {
