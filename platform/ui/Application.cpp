@@ -6,9 +6,12 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace plat {
 
@@ -29,6 +32,40 @@ public:
 
 private:
     Application *m_app;
+};
+
+// When a window of the program that has the focus goes (a dialog returns, a
+// message box is closed), its owner gets the focus back, as on Windows. A
+// window manager does that by itself; without one the focus would go nowhere
+// and the owner would never hear that it is active again.
+class FocusReturn : public QObject {
+public:
+    explicit FocusReturn(QObject *parent) : QObject(parent) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Hide && o->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(o);
+            if (w->isWindow() && w->windowHandle() && w->windowHandle() == QGuiApplication::focusWindow()
+                && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip && w->parentWidget())
+                giveBack(w->parentWidget()->window());
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    static void giveBack(QWidget *owner)
+    {
+        QTimer::singleShot(0, owner, [owner = QPointer<QWidget>(owner)] {
+            const QWindow *focus = QGuiApplication::focusWindow();
+            if (focus && focus->isVisible())
+                return;   // something took the focus already
+            QWidget *next = QApplication::activeModalWidget();
+            if (!next)
+                next = owner;
+            if (next && next->isVisible())
+                next->activateWindow();
+        });
+    }
 };
 
 QString messageOf(const std::exception_ptr &e)
@@ -63,6 +100,7 @@ Application::Application() : d(new Impl)
     if (auto *core = QCoreApplication::instance()) {
         setParent(core);
         core->installEventFilter(new HintFilter(this));
+        core->installEventFilter(new FocusReturn(this));
         if (auto *disp = QAbstractEventDispatcher::instance(core->thread()))
             connect(disp, &QAbstractEventDispatcher::aboutToBlock, this, &Application::idle);
         d->title = QCoreApplication::applicationName();

@@ -603,8 +603,8 @@ protected:
         bizapp::CallLog::Recording recording;
         answerNextModal(std::move(answer));
         plat::Application::instance().guard(open);
-        // Where no window manager hands the focus back, the person clicks
-        // the main window.
+        // A window answered before the platform gave it the focus leaves the
+        // focus where it was; the person then clicks the main window.
         waitForFocus(window->windowHandle());
         if (QGuiApplication::focusWindow() != window->windowHandle()) {
             window->activateWindow();
