@@ -57,6 +57,12 @@ inline const std::vector<Saver> &Savers()
     return savers;
 }
 
+// The value of the nth save of a loop: "v<n>:" and up to 2,999 letters.
+inline QString ValueOfSave(long n)
+{
+    return QStringLiteral("v%1:").arg(n) + QString(int(n * 7919 % 3000), u'x');
+}
+
 inline void PrintTo(const Saver &saver, std::ostream *os)
 {
     *os << saver.name;
