@@ -27,6 +27,10 @@ QString reasonOf(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+// One save: construct (follows the links to the file that is replaced),
+// then run() once. Whatever run() leaves on failure (open descriptors, the
+// temporary file) the destructor removes; after the rename nothing of the
+// save is left but the file.
 class Save {
 public:
     Save(const QString &path, const QByteArray &bytes)
@@ -68,8 +72,8 @@ public:
         const int fd = std::exchange(m_fd, -1);
         if (fileCalls().close(fd) != 0)
             fail(errno);
-        // Opened before the rename, so that a folder that cannot be synced
-        // fails the save while the old file is still in place.
+        // Opened before the rename, so that a folder that cannot be opened
+        // for its sync fails the save while the old file is still in place.
         m_folderFd = fileCalls().open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (m_folderFd < 0)
             fail(errno);
