@@ -1,9 +1,9 @@
 #include "bizapp/IniFile.h"
 
 #include "bizapp/ServerError.h"
+#include "platform/core/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace bizapp {
 
@@ -113,12 +113,7 @@ void IniFile::addComment(const QString &line)
 
 void IniFile::save() const
 {
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw ServerError(QStringLiteral("Cannot write the settings file \"%1\": %2").arg(m_path, f.errorString()));
-    f.write((m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!f.commit())
-        throw ServerError(QStringLiteral("Cannot write the settings file \"%1\": %2").arg(m_path, f.errorString()));
+    plat::WriteFileWhole(m_path, (m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
 } // namespace bizapp

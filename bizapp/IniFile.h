@@ -17,7 +17,8 @@ public:
     std::optional<QString> value(const QString &section, const QString &key) const;
     void setValue(const QString &section, const QString &key, const QString &value);
     void addComment(const QString &line);                 // a line of its own at the end
-    // Writes the whole file at once (a replaced file, never a half-written one).
+    // Replaces the whole file (plat::WriteFileWhole): a failure raises
+    // EFCreateError naming the file and the reason, and the file stays as it was.
     void save() const;
 
     const QString &path() const { return m_path; }

@@ -37,9 +37,10 @@ void WriteOption(const QString &fileName, const QString &key, const plat::Varian
 // stands for the running program file without its extension; a program file
 // without one is never overwritten (EFCreateError).
 void SaveDataSetXml(plat::ClientDataSet &table, const QString &fileName);
-// Re-indents a data packet and replaces the file with it. A file that cannot
-// be replaced raises EFCreateError "Cannot create file "%s". <reason>"; an
-// existing file keeps its permissions.
+// Re-indents a data packet and replaces the file with it whole
+// (plat::WriteFileWhole). A file that cannot be replaced raises EFCreateError
+// "Cannot create file "%s". <reason>" and stays as it was; an existing file
+// keeps its permissions.
 void SaveFormattedXml(const QString &xml, const QString &fileName);
 // The smallest number from 1 to 99999 that no record holds in the field;
 // nullopt when all are taken. A record without a value raises EVariantError.

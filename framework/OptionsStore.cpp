@@ -3,28 +3,20 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
 #include "platform/core/TextFile.h"
+#include "platform/core/WholeFile.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataPacket.h"
 #include "platform/richtext/RichText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
-
-#include <cerrno>
-#include <cstring>
 
 namespace fw {
 namespace {
 
 const QStringList kPlainTextKeys = {QStringLiteral("AutoPostList"), QStringLiteral("AutoExpList"), QStringLiteral("GSTMap")};
-
-QString systemReason(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 [[noreturn]] void throwCreateError(const QString &fileName, const QString &reason)
 {
@@ -95,24 +87,6 @@ QString defaultTarget()
     return info.path() + u'/' + name.left(dot);
 }
 
-void replaceFile(const QString &fileName, const QByteArray &bytes)
-{
-    const QFileInfo info(fileName);
-    if (info.isDir())
-        throwCreateError(fileName, systemReason(EISDIR));
-    if (info.exists() && !info.isWritable())
-        throwCreateError(fileName, systemReason(EACCES));
-
-    QSaveFile file(fileName);
-    // A writable file in a folder where no temporary file may be made is
-    // still written, in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throwCreateError(fileName, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw plat::EStreamError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
-}
-
 } // namespace
 
 QString ReadOption(const QString &fileName, const QString &key)
@@ -159,7 +133,7 @@ void SaveDataSetXml(plat::ClientDataSet &table, const QString &fileName)
 
 void SaveFormattedXml(const QString &xml, const QString &fileName)
 {
-    replaceFile(fileName, plat::FormatDataPacketXml(xml.toUtf8()));
+    plat::WriteFileWhole(fileName, plat::FormatDataPacketXml(xml.toUtf8()));
 }
 
 std::optional<int> NextFreeNumber(plat::ClientDataSet &table, const QString &fieldName)

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
 #include "platform/core/TextFile.h"
+#include "platform/core/WholeFile.h"
 #include "platform/dataset/DataPacket.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -2060,13 +2060,7 @@ void ClientDataSet::loadFromFile(const QString &fileName)
 
 void ClientDataSet::saveToFile(const QString &fileName) const
 {
-    const QByteArray packet = dataPacket();
-    const QString shown = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.errorString()));
-    if (file.write(packet) != packet.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(shown, file.errorString()));
+    WriteFileWhole(fileName, dataPacket());
 }
 
 void ClientDataSet::mergeChangeLog() {}

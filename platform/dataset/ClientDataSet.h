@@ -184,7 +184,7 @@ public:
     QByteArray dataPacket() const;                 // unindented, no change log
     void setData(const QByteArray &packet);        // replaces fields and rows; EDatabaseError on a damaged packet, table unchanged
     void loadFromFile(const QString &fileName);    // EFOpenError / EDatabaseError
-    void saveToFile(const QString &fileName) const;// the unindented packet
+    void saveToFile(const QString &fileName) const;// the unindented packet, replacing the file whole (WriteFileWhole)
     void mergeChangeLog();                         // no change log is kept: present for the callers' steps
 
     // --- events (set by the owner)

@@ -3,6 +3,9 @@
 
 #include "bizapp/Admin.h"
 #include "bizapp/Home.h"
+#include "tests/core/FileFaults.h"
+
+#include <QFile>
 
 using plat::Variant;
 
@@ -63,6 +66,27 @@ TEST_F(BizAppTest, AdminLogsInAndOutAndSetsTheBuild)
     const QString status = admin({"status"}).out;
     EXPECT_TRUE(status.contains(QLatin1String("Build:     859"))) << status.toStdString();
     EXPECT_TRUE(status.contains(QLatin1String("IsActive:  T/F text"))) << status.toStdString();
+}
+
+TEST_F(BizAppTest, AdminLoginOnAFullDiskFailsAndKeepsTheSettings)
+{
+    ASSERT_EQ(admin({"logout"}).code, 0);
+    QFile settings(bizapp::Home::settingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray before = settings.readAll();
+    settings.close();
+    AdminRun r;
+    {
+        FileFault full(FileStep::Write, ENOSPC);
+        r = admin({"login", "ADMIN"});
+    }
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.err, QString("kestrova-bizapp: Cannot create file \"%1\". No space left on device\n")
+                         .arg(bizapp::Home::settingsFile()));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), before);
+    EXPECT_TRUE(admin({"status"}).out.contains(QLatin1String("User:      nobody logged in")));
 }
 
 TEST_F(BizAppTest, AdminSqlPrintsRowsAndChanges)

@@ -18,6 +18,7 @@
 #include "shell/dmKestrovaUnit.h"
 #include "shell/fmMainUnit.h"
 #include "shell/fmProgressBarUnit.h"
+#include "tests/core/FileFaults.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -374,6 +375,25 @@ TEST_F(ImportWindow, MissingOptionsStoreAtCreationAndOnWrite)
     EXPECT_EQ(dialogs->messages().size(), 2);
     EXPECT_EQ(w->edProject->editValue().toString(), QString("P-NORTH"));
     EXPECT_FALSE(QFile::exists(store));
+}
+
+TEST_F(ImportWindow, AnOptionsWriteOnAFullDiskIsShownAndTheStoreStaysWhole)
+{
+    fw::WriteOption(store, "LastProject", plat::Variant("P-SOUTH"), "Memo");
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    TImportWindow *w = open(&TfmMain::dxbb_SLIV2Click);
+    {
+        FileFault full(FileStep::Fsync, ENOSPC);
+        w->edProject->setEditValue(plat::Variant("P-NORTH"));
+    }
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(dialogs->messages().first(), QString("Cannot create file \"%1\". No space left on device").arg(store));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(fw::ReadOption(store, "LastProject"), QString("P-SOUTH"));
 }
 
 TEST_F(ImportWindow, NoServerObjectLeavesTheRestOfCreationUndone)

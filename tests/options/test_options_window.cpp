@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/EditRepository.h"
 #include "platform/ui/GridTableView.h"
+#include "tests/core/FileFaults.h"
 #include "tests/framework/StoreFile.h"
 
 #include <QAbstractItemModelTester>
@@ -423,6 +424,26 @@ TEST_F(OptionsWindow, AFailedSaveAfterAPostKeepsTheRecordForTheNextSave)
     w->close();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(InFile(file), (std::vector<Stored>{{1, "String", "A", "a"}, {2, "String", "B", ""}}));
+}
+
+TEST_F(OptionsWindow, ASaveOnAFullDiskShowsTheReasonAndLeavesTheFileWhole)
+{
+    Store({{1, "String", "A", "a"}});
+    const QByteArray before = ReadBytes(path);
+    auto w = Open();
+    {
+        FileFault full(FileStep::Write, ENOSPC);
+        w->cdsOptions->append();
+        w->cdsOptions->fieldByName("DESCRIPTION")->setAsString("B");
+        w->cxTVOptions->navigator()->click(plat::ui::NavigatorButton::Post);
+    }
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_EQ(Errors()[0], QString("Cannot create file \"%1\". No space left on device").arg(path));
+    EXPECT_EQ(ReadBytes(path), before);
+
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{1, "String", "A", "a"}, {2, "String", "B", ""}}));
 }
 
 TEST_F(OptionsWindow, AFailedSaveOnClosingKeepsTheWindowOpenUnlessTheUserLetsItGo)
