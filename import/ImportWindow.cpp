@@ -546,10 +546,10 @@ void TImportWindow::btnGetFileClick()
     try {
         mainWindow().ShowWait([this] { LoadDocuments(); });
     } catch (...) {
-        finishLoad();
+        finishLoad(false);
         throw;
     }
-    finishLoad();
+    finishLoad(true);
 }
 
 void TImportWindow::LoadDocuments()
@@ -571,7 +571,7 @@ void TImportWindow::ClearDocuments()
     cdsDetail->emptyDataSet();
 }
 
-void TImportWindow::finishLoad()
+void TImportWindow::finishLoad(bool complete)
 {
     if (m_controlsDetached) {
         m_controlsDetached = false;
@@ -583,7 +583,10 @@ void TImportWindow::finishLoad()
     lSLD.reset();
     if (cdsMain->active())
         cdsMain->first();
-    btnVerify->setEnabled(cdsMain->active() && cdsMain->recordCount() > 0);
+    // The rows a failed load cut stay in view, but they lack what came after
+    // the failure (for a header line, every line of the detail file): verified
+    // and posted they would make wrong documents.
+    btnVerify->setEnabled(complete && cdsMain->active() && cdsMain->recordCount() > 0);
 }
 
 void TImportWindow::CuttingData()

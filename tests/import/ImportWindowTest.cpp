@@ -314,7 +314,7 @@ TEST_F(ImportWindow, FailingLineKeepsTheRowsBeforeItAndLinksTheTables)
     EXPECT_FALSE(w->cdsMain->controlsDisabled());
     EXPECT_FALSE(w->cdsDetail->controlsDisabled());
     EXPECT_EQ(w->gvMain->rowCount(), 1);
-    EXPECT_TRUE(w->btnVerify->isEnabled());
+    EXPECT_FALSE(w->btnVerify->isEnabled());   // an incomplete load is not verified
     EXPECT_FALSE(w->btnPost->isEnabled());
 }
 
