@@ -223,9 +223,11 @@ void TImportWindow::VerifyDocuments()
 
     auto verifyLine = [&] {
         const QString productCode = field(cdsDetail, "Remark1")->asString();
-        const QString code = optionNumber("MirandelCodeAsItemCode") == 0
-                                 ? GetCode(productCode, QStringLiteral("ST_Item"), QStringLiteral("NOTE"))
-                                 : productCode;
+        // An empty product code would be the pattern '%%', which takes any item.
+        const QString code = optionNumber("MirandelCodeAsItemCode") != 0 ? productCode
+                             : plat::Trim(productCode).isEmpty()
+                                 ? QString()
+                                 : GetCode(productCode, QStringLiteral("ST_Item"), QStringLiteral("NOTE"));
         if (plat::Trim(code).isEmpty()) {
             *lSLD << QStringLiteral("No Item Code Found");
             cdsDetail->edit();
