@@ -11,6 +11,7 @@
 #include "platform/ui/EditRepository.h"
 #include "platform/ui/GridTableView.h"
 #include "platform/ui/LookupComboBox.h"
+#include "platform/ui/MdiPlacement.h"
 #include "shell/BarListWindows.h"
 #include "shell/KestrovaComLookupUnit.h"
 #include "shell/fmMainUnit.h"
@@ -113,6 +114,9 @@ TImportWindow::TImportWindow(TfmMain *owner, ImportWindowDesign design)
     const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     resize(991 + 2 * frame, 360 + title + frame);
     plat::Application::instance().guard([this] { FormCreate(); });
+    // Placed at its final size: creation sets a minimum size.
+    if (QMdiArea *area = mdiArea())
+        plat::ui::PlaceNewMdiChild(*area, *this);
 }
 
 TImportWindow::~TImportWindow()
