@@ -417,7 +417,9 @@ void TImportWindow::PostDocuments()
             }
             cdsMain->next();
         }
-        plat::Dialogs::current().showInformation(this, QStringLiteral("Done"));
+        // The progress window stays on top until the closing steps hide it; a
+        // box of its own goes above it, where its OK button can be reached.
+        plat::Dialogs::current().showInformation(&progressWindow(), QStringLiteral("Done"));
     });
     closing.step([&] { progressWindow().hide(); });
     closing.step([&] { BizObject.call(QStringLiteral("Close")); });
