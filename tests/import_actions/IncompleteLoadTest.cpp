@@ -54,6 +54,7 @@ TEST_F(IncompleteLoad, KeepsItsRowsInViewAndSendsNothingToVerifyOrPost)
     EXPECT_EQ(dialogs->asked[2].kind, "error");   // right after the two file prompts
     EXPECT_EQ(dialogs->messages(), QStringList({"Incorrect Date format - mmddyyyy."}));
     EXPECT_EQ(column(w->cdsMain, "DocNo"), QStringList({"IV0001", "IV0002"}));
+    EXPECT_EQ(w->gvMain->rowCount(), 2);
     EXPECT_EQ(allLines(w, "DocNo"), QStringList());
     EXPECT_FALSE(w->btnVerify->isEnabled());
     EXPECT_FALSE(w->btnPost->isEnabled());
