@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace bizapp {
 
 namespace {
@@ -9,6 +11,19 @@ namespace {
 QString errorOf(sqlite3 *db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// SQLite reads statement text only up to a NUL: what follows would be cut
+// off without a word, or leave a literal open. Such text is not run at all.
+void refuseNul(const char *text, qsizetype size)
+{
+    const void *nul = std::memchr(text, 0, size_t(size));
+    if (!nul)
+        return;
+    const qsizetype at = QString::fromUtf8(text, static_cast<const char *>(nul) - text).size();
+    throw ServerError(QStringLiteral("The statement holds a NUL character (character %1 of its text), which SQL "
+                                     "text cannot hold; it was not run")
+                          .arg(at + 1));
 }
 
 } // namespace
@@ -36,8 +51,10 @@ Connection::~Connection()
 
 void Connection::exec(const QString &sql)
 {
+    const QByteArray utf8 = sql.toUtf8();
+    refuseNul(utf8.constData(), utf8.size());
     char *err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : errorOf(m_db);
         sqlite3_free(err);
         throw ServerError(msg);
@@ -52,6 +69,7 @@ Statement::Statement(Connection &db, const QString &sql) : Statement(db, sql.toU
 Statement::Statement(Connection &db, const QByteArray &utf8, int offset) : m_db(db)
 {
     const char *start = utf8.constData() + offset;
+    refuseNul(start, utf8.size() - offset);
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(db.handle(), start, int(utf8.size() - offset), &m_stmt, &tail);
     if (rc != SQLITE_OK) {

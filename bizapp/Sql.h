@@ -2,6 +2,8 @@
 // Thin RAII layer over the SQLite C API for the stand-in server: one connection,
 // prepared statements with bound parameters, and a transaction guard that rolls
 // back unless committed. Every failure raises ServerError with SQLite's message.
+// Statement text is passed at its full length; text holding a NUL, which
+// SQLite would read only up to there, is refused before any of it runs.
 #include "bizapp/ServerError.h"
 
 #include <QByteArray>

@@ -53,11 +53,10 @@ QString contentText(const plat::ClientDataSet &table)
 // would lose them without a word.
 QByteArray ansiBytes(const QString &text, const QString &key)
 {
-    const QByteArray bytes = plat::EncodeAnsi(text);
-    if (plat::DecodeAnsi(bytes) != text)
+    if (!plat::CharactersOutsideAnsi(text).isEmpty())
         throw plat::EConvertError(
             QStringLiteral("The value of the option '%1' holds characters that the Windows-1252 code page cannot store").arg(key));
-    return bytes;
+    return plat::EncodeAnsi(text);
 }
 
 void setContent(plat::ClientDataSet &table, const QString &text, const QString &key)

@@ -366,14 +366,11 @@ void TfmOptions::cxEditRepositoryBlobPropertiesButtonClick(int)
 }
 
 // Writes a value typed into the grid's open editor into the record, so that
-// a post from the keyboard or the closing of the window does not leave it behind.
-void TfmOptions::commitGridEditor()
+// a post from the keyboard or the closing of the window does not leave it
+// behind. False when the record refused it: the editor stays open with it.
+bool TfmOptions::commitGridEditor()
 {
-    QWidget *w = QApplication::focusWidget();
-    while (w && w->parentWidget() != cxTVOptions->viewport())
-        w = w->parentWidget();
-    if (w)
-        QMetaObject::invokeMethod(cxTVOptions, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, w));
+    return cxTVOptions->commitOpenEditor();
 }
 
 void TfmOptions::FormKeyDown(int key)
@@ -386,7 +383,8 @@ void TfmOptions::FormKeyDown(int key)
         // A value typed into a row that was not being edited is posted by
         // the grid itself as the editor hands it over.
         const int posts = m_posts;
-        commitGridEditor();
+        if (!commitGridEditor())
+            break;
         if (cdsOptions->active() && cdsOptions->state() == plat::DataSetState::Browse) {
             if (m_posts != posts)
                 break;
@@ -399,9 +397,8 @@ void TfmOptions::FormKeyDown(int key)
         // The store's only source is its file, and every post writes it:
         // finishing the pending edit is the whole refresh. Re-reading the file
         // would bring back rows deleted since the last save.
-        if (!cdsOptions->active())
+        if (!cdsOptions->active() || !commitGridEditor())
             break;
-        commitGridEditor();
         cdsOptions->checkBrowseMode();
         break;
     default:
@@ -452,6 +449,10 @@ void TfmOptions::FormClose()
 
 void TfmOptions::done(int result)
 {
+    // A value the grid refused is still in its editor: the window stays, so
+    // that it can be put right or dropped with Escape.
+    if (cdsOptions->active() && !commitGridEditor())
+        return;
     if (!guard([this] { FormClose(); })) {
         // Without this way out a store that can never be written would keep
         // the modal window, and so the whole program, open for ever.

@@ -90,7 +90,7 @@ private:
     void scheduleOpen();
     void openStore();
     void saveStore();
-    void commitGridEditor();
+    bool commitGridEditor();
     QString typeOfRow(int row) const;
 
     plat::ui::ComboBoxItem *m_typeList;

@@ -16,18 +16,29 @@ bool isBlank(QChar c)
 
 QString CodeLookupStatement(const QString &code, const QString &table, const QString &field)
 {
-    QString column, op, value;
+    QString column, op, value, escapeClause;
     if (field == QLatin1String("NOTE")) {
         column = QStringLiteral("NOTE");
         op = QStringLiteral("LIKE");
-        value = QLatin1Char('%') + code + QLatin1Char('%');
+        // The code matches itself: a "%" or "_" in it is no wildcard. Codes
+        // without either keep the plain statement.
+        const QChar escape = u'!';
+        QString literal;
+        for (const QChar c : code) {
+            if (c == u'%' || c == u'_' || c == escape) {
+                literal += escape;
+                escapeClause = QStringLiteral(" ESCAPE ") + plat::QuotedStr(QString(escape));
+            }
+            literal += c;
+        }
+        value = QLatin1Char('%') + literal + QLatin1Char('%');
     } else {
         column = QStringLiteral("Upper(") + field + QLatin1Char(')');
         op = QStringLiteral("=");
         value = plat::UpperCase(code);
     }
     return QStringLiteral("SELECT Code FROM ") + table + QStringLiteral(" WHERE ") + column + QLatin1Char(' ') + op
-           + QLatin1Char(' ') + plat::QuotedStr(value) + QLatin1Char(' ');
+           + QLatin1Char(' ') + plat::QuotedStr(value) + escapeClause + QLatin1Char(' ');
 }
 
 QString UomLookupStatement(const QString &code, const QString &prefix)

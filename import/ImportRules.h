@@ -13,7 +13,9 @@ namespace imp {
 
 // "SELECT Code FROM <table> WHERE <column> <op> '<value>' ": a match of the
 // field's upper case (A to Z only) with the code's, or for the field "NOTE"
-// (exactly so) the code anywhere inside the note. Quotes are doubled.
+// (exactly so) the code anywhere inside the note. Quotes are doubled. In the
+// note pattern a "%", "_" or "!" of the code is escaped with "!", and the
+// statement then ends in " ESCAPE '!' ".
 QString CodeLookupStatement(const QString &code, const QString &table, const QString &field);
 
 // The units of the item whose name begins with the prefix ("%" and "_" in

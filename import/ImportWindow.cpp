@@ -11,6 +11,7 @@
 #include "platform/ui/EditRepository.h"
 #include "platform/ui/GridTableView.h"
 #include "platform/ui/LookupComboBox.h"
+#include "platform/ui/MdiPlacement.h"
 #include "shell/BarListWindows.h"
 #include "shell/KestrovaComLookupUnit.h"
 #include "shell/fmMainUnit.h"
@@ -113,6 +114,9 @@ TImportWindow::TImportWindow(TfmMain *owner, ImportWindowDesign design)
     const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     resize(991 + 2 * frame, 360 + title + frame);
     plat::Application::instance().guard([this] { FormCreate(); });
+    // Placed at its final size: creation sets a minimum size.
+    if (QMdiArea *area = mdiArea())
+        plat::ui::PlaceNewMdiChild(*area, *this);
 }
 
 TImportWindow::~TImportWindow()
@@ -546,10 +550,10 @@ void TImportWindow::btnGetFileClick()
     try {
         mainWindow().ShowWait([this] { LoadDocuments(); });
     } catch (...) {
-        finishLoad();
+        finishLoad(false);
         throw;
     }
-    finishLoad();
+    finishLoad(true);
 }
 
 void TImportWindow::LoadDocuments()
@@ -571,7 +575,7 @@ void TImportWindow::ClearDocuments()
     cdsDetail->emptyDataSet();
 }
 
-void TImportWindow::finishLoad()
+void TImportWindow::finishLoad(bool complete)
 {
     if (m_controlsDetached) {
         m_controlsDetached = false;
@@ -583,7 +587,10 @@ void TImportWindow::finishLoad()
     lSLD.reset();
     if (cdsMain->active())
         cdsMain->first();
-    btnVerify->setEnabled(cdsMain->active() && cdsMain->recordCount() > 0);
+    // The rows a failed load cut stay in view, but they lack what came after
+    // the failure (for a header line, every line of the detail file): verified
+    // and posted they would make wrong documents.
+    btnVerify->setEnabled(complete && cdsMain->active() && cdsMain->recordCount() > 0);
 }
 
 void TImportWindow::CuttingData()

@@ -218,7 +218,7 @@ private:
     // Loading (the "&Get File" command).
     void LoadDocuments();
     void ClearDocuments();
-    void finishLoad();
+    void finishLoad(bool complete);
 
     // Verification, posting and marking (fmSLIVActions.cpp).
     void VerifyDocuments();

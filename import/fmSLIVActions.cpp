@@ -224,9 +224,11 @@ void TImportWindow::VerifyDocuments()
 
     auto verifyLine = [&] {
         const QString productCode = field(cdsDetail, "Remark1")->asString();
-        const QString code = optionNumber("MirandelCodeAsItemCode") == 0
-                                 ? GetCode(productCode, QStringLiteral("ST_Item"), QStringLiteral("NOTE"))
-                                 : productCode;
+        // An empty product code would be the pattern '%%', which takes any item.
+        const QString code = optionNumber("MirandelCodeAsItemCode") != 0 ? productCode
+                             : plat::Trim(productCode).isEmpty()
+                                 ? QString()
+                                 : GetCode(productCode, QStringLiteral("ST_Item"), QStringLiteral("NOTE"));
         if (plat::Trim(code).isEmpty()) {
             *lSLD << QStringLiteral("No Item Code Found");
             cdsDetail->edit();
@@ -416,7 +418,9 @@ void TImportWindow::PostDocuments()
             }
             cdsMain->next();
         }
-        plat::Dialogs::current().showInformation(this, QStringLiteral("Done"));
+        // The progress window stays on top until the closing steps hide it; a
+        // box of its own goes above it, where its OK button can be reached.
+        plat::Dialogs::current().showInformation(&progressWindow(), QStringLiteral("Done"));
     });
     closing.step([&] { progressWindow().hide(); });
     closing.step([&] { BizObject.call(QStringLiteral("Close")); });

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev
   xvfb xauth x11-utils imagemagick openbox
+  librsvg2-bin
   clang libclang-rt-14-dev
   fonts-dejavu-core
 )

@@ -1,8 +1,9 @@
-// Program entry: the application object and its title, the main window, the
+// Program entry: the application object with its title and icon, the main window, the
 // progress window and the data module, in that order, then the message loop
 // until the main window closes. The program reads no command-line option.
 #include "bizapp/BizApp.h"
 #include "platform/ui/Application.h"
+#include "shell/ApplicationIcon.h"
 #include "shell/KestrovaComLookupUnit.h"
 #include "shell/dmKestrovaUnit.h"
 #include "shell/fmMainUnit.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     QApplication qtApp(argc, argv);
     plat::Application &app = plat::Application::instance();
     app.setTitle(QStringLiteral("Kestrova Financial Accounting Mirandel Text Import"));
+    QApplication::setWindowIcon(KestrovaApplicationIcon());
     bizapp::RegisterServer();
 
     auto mainWindow = std::make_unique<TfmMain>();

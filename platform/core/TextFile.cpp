@@ -75,6 +75,15 @@ int EncodeAnsiChar(QChar c)
     return -1;
 }
 
+QString CharactersOutsideAnsi(const QString &text)
+{
+    QString missing;
+    for (QChar c : text)
+        if (EncodeAnsiChar(c) < 0)
+            missing += c;
+    return missing;
+}
+
 QString DecodeAnsi(const QByteArray &bytes)
 {
     QString s(bytes.size(), Qt::Uninitialized);

@@ -18,5 +18,8 @@ QString DecodeAnsi(const QByteArray &bytes);
 QByteArray EncodeAnsi(const QString &text);
 QChar DecodeAnsiByte(unsigned char byte);
 int EncodeAnsiChar(QChar c);   // the byte, or -1 when the code page lacks the character
+// The characters of text that the code page lacks, in order; empty when it can
+// store the whole text.
+QString CharactersOutsideAnsi(const QString &text);
 
 } // namespace plat

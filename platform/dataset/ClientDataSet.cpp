@@ -316,8 +316,16 @@ DataCell textToCell(const FieldDef &f, const QString &s)
         return cutText(s, f.size);
     case FieldKind::Memo:
         return s;
-    case FieldKind::Blob:
+    case FieldKind::Blob: {
+        // A blob keeps text as its code-page bytes; '?' in place of a
+        // character would lose it without a word.
+        const QString missing = CharactersOutsideAnsi(s);
+        if (!missing.isEmpty())
+            throw EConvertError(QStringLiteral("The value of field '%1' holds characters that the Windows-1252 code "
+                                               "page cannot store: %2")
+                                    .arg(f.displayLabel.isEmpty() ? f.name : f.displayLabel, missing));
         return EncodeAnsi(s);
+    }
     case FieldKind::SmallInt:
     case FieldKind::Integer:
         return integerCell(f, StrToInt(s));

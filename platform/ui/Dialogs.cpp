@@ -131,31 +131,31 @@ std::optional<QString> nextAnswer(std::deque<std::optional<QString>> &answers)
 
 } // namespace
 
-std::optional<QString> ScriptedDialogs::openFile(QWidget *, const OpenFileRequest &req)
+std::optional<QString> ScriptedDialogs::openFile(QWidget *parent, const OpenFileRequest &req)
 {
-    asked.push_back({QStringLiteral("open"), req.title, req});
+    asked.push_back({QStringLiteral("open"), req.title, req, parent});
     return nextAnswer(fileAnswers);
 }
 
-std::optional<QString> ScriptedDialogs::saveFile(QWidget *, const OpenFileRequest &req)
+std::optional<QString> ScriptedDialogs::saveFile(QWidget *parent, const OpenFileRequest &req)
 {
-    asked.push_back({QStringLiteral("save"), req.title, req});
+    asked.push_back({QStringLiteral("save"), req.title, req, parent});
     return nextAnswer(fileAnswers);
 }
 
-void ScriptedDialogs::showError(QWidget *, const QString &message)
+void ScriptedDialogs::showError(QWidget *parent, const QString &message)
 {
-    asked.push_back({QStringLiteral("error"), message, {}});
+    asked.push_back({QStringLiteral("error"), message, {}, parent});
 }
 
-void ScriptedDialogs::showInformation(QWidget *, const QString &message)
+void ScriptedDialogs::showInformation(QWidget *parent, const QString &message)
 {
-    asked.push_back({QStringLiteral("information"), message, {}});
+    asked.push_back({QStringLiteral("information"), message, {}, parent});
 }
 
-bool ScriptedDialogs::confirm(QWidget *, const QString &message)
+bool ScriptedDialogs::confirm(QWidget *parent, const QString &message)
 {
-    asked.push_back({QStringLiteral("confirm"), message, {}});
+    asked.push_back({QStringLiteral("confirm"), message, {}, parent});
     if (confirmAnswers.empty())
         return true;
     const bool a = confirmAnswers.front();

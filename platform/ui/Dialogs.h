@@ -2,7 +2,9 @@
 // The one seam through which the program asks the user anything: file dialogs
 // and message boxes. The real implementation uses QFileDialog and QMessageBox;
 // tests install a scripted one (ScriptedDialogs) that answers without a person.
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 #include <deque>
 #include <memory>
@@ -47,6 +49,7 @@ public:
         QString kind;          // "open", "save", "error", "information", "confirm"
         QString text;          // title for file dialogs, message otherwise
         OpenFileRequest request;
+        QPointer<QWidget> parent;   // the window the box or dialog would belong to
     };
     std::deque<std::optional<QString>> fileAnswers;   // empty queue: cancel
     std::deque<bool> confirmAnswers;                  // empty queue: OK

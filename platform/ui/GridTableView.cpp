@@ -136,6 +136,13 @@ private:
 
 // ---------------------------------------------------------------- delegate
 
+// Set on an editor whose last value the table refused.
+const char *const kRefused = "plat_refused";
+// Set on an editor while its value is being written into the table.
+const char *const kWriting = "plat_writing";
+// The text of the value that the table refused.
+const char *const kRefusedText = "plat_refusedText";
+
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(GridTableView *view) : QStyledItemDelegate(view), m_view(view) {}
@@ -193,6 +200,10 @@ public:
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
+        // The table announces the write (or its cancel) of the editor's own
+        // value: what the user typed stays.
+        if (editor->property(kWriting).toBool())
+            return;
         const Variant v = index.data(DataSetModel::ValueRole).value<plat::Variant>();
         if (EditRepositoryItem *item = itemOf(editor)) {
             item->setEditorValue(editor, v);
@@ -202,21 +213,39 @@ public:
         }
     }
 
+    // A value the table refuses stays in its editor, which stays open (see
+    // GridTableView::closeEditor) so that the user can put it right. It is
+    // not offered again until it changes: leaving a cell commits twice (the
+    // focus going, the current cell changing), and the box that says why
+    // takes the focus once more.
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
-        if (EditRepositoryItem *item = itemOf(editor)) {
-            if (!item->readOnly() && item->editorModified(editor)) {
-                Variant v;
-                if (Application::instance().guard([&] { v = item->editorValue(editor); })) {
-                    m_view->writeCell(index, v);
-                    item->setEditorValue(editor, v);
-                }
-            }
-        } else if (auto *e = qobject_cast<QLineEdit *>(editor)) {
-            if (e->isModified()) {
-                m_view->writeCell(index, e->text().isEmpty() ? Variant::null() : Variant(e->text()));
-                e->setModified(false);
-            }
+        EditRepositoryItem *item = itemOf(editor);
+        auto *lineEdit = item ? nullptr : qobject_cast<QLineEdit *>(editor);
+        Variant v;
+        if (item) {
+            if (item->readOnly() || !item->editorModified(editor)
+                || !Application::instance().guard([&] { v = item->editorValue(editor); }))
+                return;
+        } else if (lineEdit && lineEdit->isModified()) {
+            v = lineEdit->text().isEmpty() ? Variant::null() : Variant(lineEdit->text());
+        } else {
+            return;
+        }
+        const QString text = DataSetModel::variantText(v);
+        if (editor->property(kRefused).toBool() && editor->property(kRefusedText).toString() == text)
+            return;
+        editor->setProperty(kWriting, true);
+        const bool refused = !m_view->writeCell(index, v);
+        editor->setProperty(kWriting, false);
+        editor->setProperty(kRefused, refused);
+        editor->setProperty(kRefusedText, refused ? QVariant(text) : QVariant());
+        if (refused)
+            return;
+        if (item) {
+            item->setEditorValue(editor, v);
+        } else {
+            setEditorData(editor, index);   // the value as the table keeps it
         }
     }
 
@@ -1285,12 +1314,12 @@ bool GridTableView::cellEditable(const QModelIndex &index) const
     return !(item && item->readOnly());
 }
 
-void GridTableView::writeCell(const QModelIndex &index, const Variant &v)
+bool GridTableView::writeCell(const QModelIndex &index, const Variant &v)
 {
     const QModelIndex s = sourceIndex(index);
     if (!s.isValid())
-        return;
-    Application::instance().guard([&] { d->model->setValue(s.row(), s.column(), v); });
+        return true;
+    return Application::instance().guard([&] { d->model->setValue(s.row(), s.column(), v); });
 }
 
 bool GridTableView::deleteFocusedRow()
@@ -1341,8 +1370,26 @@ void GridTableView::moveToNextCell()
     }
 }
 
+bool GridTableView::commitOpenEditor()
+{
+    QWidget *w = QApplication::focusWidget();
+    while (w && w->parentWidget() != viewport())
+        w = w->parentWidget();
+    if (!w)
+        return true;
+    commitData(w);
+    return !w->property(kRefused).toBool();
+}
+
 void GridTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // Also while its value is being written: the box of a refusal takes the
+    // focus from the editor, and the editor must outlast that.
+    if (editor && hint != QAbstractItemDelegate::RevertModelCache
+        && (editor->property(kRefused).toBool() || editor->property(kWriting).toBool())) {
+        editor->setFocus();
+        return;
+    }
     if (hint == QAbstractItemDelegate::SubmitModelCache && m_enterNextCell) {
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
         moveToNextCell();

@@ -147,6 +147,10 @@ public:
 
     // --- data
     void setDataSource(DataSource *source);
+    // Writes the value of the cell editor that has the focus into the table,
+    // as leaving the cell would; false when the table refused it (its message
+    // has been shown, and the editor stays open with the value).
+    bool commitOpenEditor();
     DataSource *dataSource() const;
     ClientDataSet *dataSet() const;          // the source's table, or nullptr
     DataSetModel *dataModel() const;         // the model under the view's sort and filter
@@ -275,7 +279,8 @@ private:
     void moveToNextCell();
     int firstVisibleColumn() const;
     bool cellEditable(const QModelIndex &index) const;
-    void writeCell(const QModelIndex &index, const Variant &v);
+    // False when the table refused the value; its message has been shown.
+    bool writeCell(const QModelIndex &index, const Variant &v);
     QModelIndex indexWidgetIndex(QWidget *editor) const;
     QModelIndex sourceIndex(const QModelIndex &viewIndex) const;
     const std::vector<int> &sortedSelectedRows() const;

@@ -207,6 +207,54 @@ TEST_F(BizAppTest, ItemByProductCodeInTheNote)
     EXPECT_EQ(column(QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%%' "), QStringLiteral("Code")).size(), 20);
 }
 
+TEST_F(BizAppTest, LikeWithAnEscapeClauseMatchesEscapedCharactersThemselves)
+{
+    server().get(QStringLiteral("DBManager"))
+        .call(QStringLiteral("Execute"),
+              Variant(QStringLiteral("INSERT INTO ST_ITEM (Code, Description, NOTE) VALUES "
+                                     "('U-1', 'Underscore', 'was MD_00002 in 2019'), ('P-1', 'Percent', 'MD%00003'), "
+                                     "('E-1', 'Bang', 'MD!00004')")));
+    struct Case {
+        const char *name;
+        const char *sql;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"an unescaped underscore is any one character", "SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD_00002%' ",
+         {"MIR-1002", "U-1"}},
+        {"an escaped underscore is itself", "SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD!_00002%' ESCAPE '!' ", {"U-1"}},
+        {"an escaped percent sign is itself", "SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD!%00003%' ESCAPE '!' ", {"P-1"}},
+        {"an escaped escape character is itself", "SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD!!00004%' ESCAPE '!' ",
+         {"E-1"}},
+        {"the wildcards around the code still match", "SELECT Code FROM ST_Item WHERE NOTE LIKE '%!_00002 in%' ESCAPE '!' ",
+         {"U-1"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(column(QString::fromLatin1(c.sql), QStringLiteral("Code")), c.codes) << c.name;
+    EXPECT_EQ(messageOf<plat::EOleException>([] {
+                  query(server(), QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%a%' ESCAPE '!!' "));
+              }).toStdString(),
+              "ESCAPE expression must be a single character");
+}
+
+TEST_F(BizAppTest, StatementTextIsRunWholeAndANulRefusesIt)
+{
+    // A control character is part of the literal like any other, and finds nothing.
+    EXPECT_EQ(column(QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD1\x01" "00001%' "), QStringLiteral("Code")),
+              QStringList());
+    const QString withNul = QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD1") + QChar(0)
+                            + QStringLiteral("00001%' ");
+    EXPECT_EQ(messageOf<plat::EOleException>([&] { query(server(), withNul); }).toStdString(),
+              "The statement holds a NUL character (character 47 of its text), which SQL text cannot hold; it was not run");
+    // Nothing of a text is run when it holds a NUL, not even what comes before it.
+    const int items = count(QStringLiteral("ST_ITEM"));
+    const QString script = QStringLiteral("INSERT INTO ST_ITEM (Code, Description) VALUES ('N-1', 'x'); SELECT 1")
+                           + QChar(0) + QStringLiteral("; DELETE FROM ST_ITEM");
+    EXPECT_EQ(messageOf<plat::EOleException>([&] { query(server(), script); }).toStdString(),
+              "The statement holds a NUL character (character 70 of its text), which SQL text cannot hold; it was not run");
+    EXPECT_EQ(count(QStringLiteral("ST_ITEM")), items);
+}
+
 TEST_F(BizAppTest, CaseRateByItem)
 {
     struct Case {

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -315,7 +317,7 @@ TEST_F(ImportWindow, FailingLineKeepsTheRowsBeforeItAndLinksTheTables)
     EXPECT_FALSE(w->cdsMain->controlsDisabled());
     EXPECT_FALSE(w->cdsDetail->controlsDisabled());
     EXPECT_EQ(w->gvMain->rowCount(), 1);
-    EXPECT_TRUE(w->btnVerify->isEnabled());
+    EXPECT_FALSE(w->btnVerify->isEnabled());   // an incomplete load is not verified
     EXPECT_FALSE(w->btnPost->isEnabled());
 }
 
@@ -430,6 +432,42 @@ TEST_F(ImportWindow, ClosingRemovesExactlyItsOwnWindowListEntry)
     EXPECT_TRUE(gone.isNull());
     ASSERT_EQ(list->count(), before + 1);
     EXPECT_EQ(list->object(before), second);
+}
+
+TEST_F(ImportWindow, NewWindowsCascadeByACaptionAndStayInTheVisibleArea)
+{
+    QMdiArea *area = fmMain->MDIArea();
+    const QSize mainSize = fmMain->size();
+    TImportWindow *first = open(&TfmMain::dxbb_SLIV2Click);
+    ASSERT_NE(first, nullptr);
+    const int caption = first->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, first);
+    ASSERT_GT(caption, 0);
+    // Room for three places of the cascade, not four.
+    const QSize room = first->size() + QSize(2 * caption + caption / 2, 3 * caption);
+    fmMain->dxbb_CloseAllClick();
+    settle();
+    fmMain->resize(fmMain->size() - area->viewport()->size() + room);
+    settle();
+    ASSERT_EQ(area->viewport()->size(), room);
+
+    QList<QPoint> places;
+    for (int i = 0; i < 7; ++i) {
+        TImportWindow *w = open(&TfmMain::dxbb_SLIV2Click);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(area->viewport()->rect().contains(w->geometry())) << i;
+        places << w->pos();
+    }
+    // Wherever the cascade stood, it comes back to the top left within three
+    // windows and then steps down and to the right by a caption.
+    const qsizetype top = places.indexOf(QPoint(0, 0));
+    ASSERT_GE(top, 0);
+    ASSERT_LE(top, 2);
+    const QPoint step(caption, caption);
+    EXPECT_EQ(places.mid(top, 4), (QList<QPoint>{{0, 0}, step, 2 * step, {0, 0}}));
+    settle();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    fmMain->resize(mainSize);
 }
 
 TEST_F(ImportWindow, MaximiseNeverMaximisesAndRepeatsUntilTheCounterWraps)

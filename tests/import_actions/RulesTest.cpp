@@ -51,7 +51,10 @@ TEST(LookupStatements, BothFormsEndInOneBlankWithQuotesDoubled)
         {"", "ST_Item", "NOTE", "SELECT Code FROM ST_Item WHERE NOTE LIKE '%%' "},
         // Only a to z change case; the field name is matched exactly.
         {"äb1", "T", "Note", "SELECT Code FROM T WHERE Upper(Note) = 'äB1' "},
-        {"%1_'", "ST_Item", "NOTE", "SELECT Code FROM ST_Item WHERE NOTE LIKE '%%1_''%' "},
+        // Pattern characters and the escape character of a code match themselves.
+        {"%1_'", "ST_Item", "NOTE", "SELECT Code FROM ST_Item WHERE NOTE LIKE '%!%1!_''%' ESCAPE '!' "},
+        {"A!B", "ST_Item", "NOTE", "SELECT Code FROM ST_Item WHERE NOTE LIKE '%A!!B%' ESCAPE '!' "},
+        {"%_", "AR_Customer", "Remark", "SELECT Code FROM AR_Customer WHERE Upper(Remark) = '%_' "},
     };
     for (const Case &c : cases)
         EXPECT_EQ(imp::CodeLookupStatement(c.code, c.table, c.field), c.sql) << c.code.toStdString();

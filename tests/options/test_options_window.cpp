@@ -216,6 +216,56 @@ TEST_F(OptionsWindow, WhatIsTypedIntoAnOpenEditorIsPostedByF3AndSavedOnClosing)
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join("|").toStdString();
 }
 
+TEST_F(OptionsWindow, ContentOutsideTheCodePageIsRefusedAndItsEditStaysOpen)
+{
+    Store({{1, "String", "TaxCodeSR", "SST"}});
+    const std::vector<Stored> before = InFile();
+    auto w = Open();
+    QApplication::setActiveWindow(w.get());
+    plat::ui::GridTableView *v = w->cxTVOptions;
+    const QString refusal = QStringLiteral(
+        "The value of field 'Content' holds characters that the Windows-1252 code page cannot store: \u03A9");
+
+    // Written through the model, as the grid writes a cell.
+    QAbstractItemModel *model = v->model();
+    EXPECT_FALSE(model->setData(model->index(0, w->cxTVOptionsCONTENT->index()), QStringLiteral("SST-\u03A9")));
+    EXPECT_EQ(Errors(), QStringList{refusal});
+    EXPECT_EQ(Field(*w, "CONTENT"), "SST");
+    EXPECT_EQ(w->cdsOptions->state(), DataSetState::Browse);
+
+    // Typed into the cell: every way of finishing the edit shows why it is
+    // refused and leaves the editor open with the text.
+    v->setFocus();
+    v->setFocusedRow(0);
+    v->setFocusedColumn(w->cxTVOptionsCONTENT);
+    v->edit(v->currentIndex());
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, v);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("SST-"));
+    QKeyEvent omega(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u03A9"));
+    QApplication::sendEvent(editor, &omega);
+    Key(*w, Qt::Key_F3);
+    w->BtnCommit->click();
+    emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+    // The refusal is told once for the value typed; it is not offered again
+    // until it changes.
+    EXPECT_EQ(Errors(), QStringList(2, refusal));
+    EXPECT_TRUE(w->isVisible());
+    const QPointer<QWidget> open(editor);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(InFile(), before);
+
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, QStringLiteral("O"));
+    Key(*w, Qt::Key_F3);
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{1, "String", "TaxCodeSR", "SST-O"}}));
+    EXPECT_EQ(Errors().size(), 2);
+}
+
 TEST_F(OptionsWindow, F3WithNoRecordBeingEditedShowsTheTablesError)
 {
     Store({{1, "String", "TaxCodeSR", "SR"}});

@@ -4,16 +4,22 @@
 #include "ShellTestSupport.h"
 
 #include "framework/KestrovaRoutines.h"
+#include "framework/fmAboutUnit.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
 #include "platform/sysinfo/LockKeys.h"
 #include "platform/ui/EditRepository.h"
 #include "platform/ui/ScreenCursor.h"
+#include "shell/ApplicationIcon.h"
 #include "shell/DateCombo.h"
 #include "shell/fmProgressBarUnit.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -362,6 +368,35 @@ TEST_F(MainWindowTest, ProgressWindowStartsHiddenWithItsCaption)
 }
 
 // ---------------------------------------------------------------- ShowWait
+
+TEST_F(MainWindowTest, TheProgramsIconIsTheWindowIconOfEveryWindowAndTheAboutPicture)
+{
+    const QIcon icon = KestrovaApplicationIcon();
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+    QApplication::setWindowIcon(icon);
+    const QImage picture = icon.pixmap(48, 48).toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(window->windowIcon().pixmap(48, 48).toImage(), picture);
+    EXPECT_EQ(fw::TfmAbout().AppImg->pixmap().toImage(), picture);
+    EXPECT_EQ(QDialog().windowIcon().pixmap(48, 48).toImage(), picture);
+    QApplication::setWindowIcon(QIcon());
+}
+
+TEST(DesktopEntry, BesideTheProgramNamesItAndItsIcon)
+{
+    const QString bin = QStringLiteral(KESTROVA_BIN_DIR);
+    QFile entry(bin + QStringLiteral("/kestrova-mirandel-import.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+    const QStringList lines = QString::fromUtf8(entry.readAll()).split(u'\n');
+    EXPECT_EQ(lines.first(), "[Desktop Entry]");
+    EXPECT_TRUE(lines.contains("Type=Application"));
+    EXPECT_TRUE(lines.contains("Name=Kestrova Financial Accounting Mirandel Text Import"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=\"%1/kestrova-mirandel-import\"").arg(bin)));
+    const QString icon = bin + QStringLiteral("/kestrova-mirandel-import.png");
+    EXPECT_TRUE(lines.contains(QStringLiteral("Icon=") + icon));
+    EXPECT_EQ(QImage(icon).size(), QSize(256, 256));
+}
 
 class ShowWaitTest : public MainWindowTest {
 protected:
