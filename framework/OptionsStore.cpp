@@ -1,4 +1,5 @@
 #include "framework/KestrovaRoutines.h"
+#include "framework/OptionsStoreCache.h"
 
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
@@ -117,8 +118,11 @@ void replaceFile(const QString &fileName, const QByteArray &bytes)
 
 QString ReadOption(const QString &fileName, const QString &key)
 {
-    plat::ClientDataSet table;
-    table.loadFromFile(fileName);
+    plat::ClientDataSet &table = StoreTable(fileName);
+    struct Unrestrict {
+        plat::ClientDataSet &t;
+        ~Unrestrict() { t.setFiltered(false); }
+    } unrestrict{table};
     restrictToKey(table, key);
     const QString content = contentText(table);
     return isRichTextOption(table) ? RichTextToPlain(content) : content;
