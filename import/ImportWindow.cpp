@@ -534,14 +534,12 @@ void TImportWindow::btnGetFileClick()
         TImportWindow &w;
         ~Release()
         {
-            w.lSLM.reset();
-            w.lSLD.reset();
+            w.lHeaderLines.reset();
+            w.lDetailLines.reset();
         }
     } release{*this};
-    lSLM = std::make_unique<QStringList>();
-    lSLD = std::make_unique<QStringList>();
-    *lSLM = plat::LoadTextFileLines(*headerFile);
-    *lSLD = plat::LoadTextFileLines(*detailFile);
+    lHeaderLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*headerFile));
+    lDetailLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*detailFile));
     UnLinkData();
     try {
         mainWindow().ShowWait([this] { LoadDocuments(); });
@@ -579,8 +577,8 @@ void TImportWindow::finishLoad()
         cdsDetail->enableControls();
     }
     LinkData();
-    lSLM.reset();
-    lSLD.reset();
+    lHeaderLines.reset();
+    lDetailLines.reset();
     if (cdsMain->active())
         cdsMain->first();
     btnVerify->setEnabled(cdsMain->active() && cdsMain->recordCount() > 0);
@@ -591,8 +589,9 @@ void TImportWindow::CuttingData()
     imp::TaxCodes taxCodes;
     taxCodes.zeroRated = fw::ReadOption(sOptionPath, QStringLiteral("TaxCodeZRL"));
     taxCodes.standard = fw::ReadOption(sOptionPath, QStringLiteral("TaxCodeSR"));
-    static const QStringList none;
-    imp::CutFiles(lSLM ? *lSLM : none, lSLD ? *lSLD : none, layout(), lBizType, taxCodes, *cdsMain, *cdsDetail);
+    static const plat::TextLines none;
+    imp::CutFiles(lHeaderLines ? *lHeaderLines : none, lDetailLines ? *lDetailLines : none, layout(), lBizType,
+                  taxCodes, *cdsMain, *cdsDetail);
 }
 
 plat::DateTime TImportWindow::GetDate(const QString &ADT)
