@@ -20,8 +20,9 @@ inline QString layoutLine(std::span<const imp::Column> columns, const std::map<i
     QString line(last.start + last.length - 1, QLatin1Char(' '));
     for (const auto &[id, text] : values) {
         const imp::Column &c = imp::ColumnOf(columns, id);
-        const bool number = c.conversion == imp::Conversion::Float || c.conversion == imp::Conversion::Currency
-                            || c.conversion == imp::Conversion::Bcd;
+        const bool number = id == imp::ColumnId::AmountA || id == imp::ColumnId::AmountB || id == imp::ColumnId::AmountC
+                            || id == imp::ColumnId::QtyCases || id == imp::ColumnId::QtyPieces || id == imp::ColumnId::Gross
+                            || id == imp::ColumnId::Discount || id == imp::ColumnId::TaxAmount;
         line.replace(c.start - 1, c.length, number ? text.rightJustified(c.length) : text.leftJustified(c.length));
     }
     return line;

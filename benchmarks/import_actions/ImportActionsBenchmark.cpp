@@ -18,7 +18,8 @@
 // the runs delivers (repainting the grids, which follow the walk while
 // posting, and the progress window) are timed as well.
 //
-// With --dump=FOLDER [--documents=N] the program loads, verifies and posts N
+// --smoke runs the smallest size once (the CI's smoke test). With
+// --dump=FOLDER [--documents=N] the program loads, verifies and posts N
 // documents (100 unless given) once and writes what the tables and the
 // company hold after each step into FOLDER, for comparing two builds.
 #include "benchmarks/common/ImportFiles.h"
@@ -418,7 +419,6 @@ void BM_Verify(benchmark::State &state)
     const auto n = state.iterations();
     report(state, documents, total / n, server / n, events / n, floor / n);
 }
-BENCHMARK(BM_Verify)->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_Post(benchmark::State &state)
 {
@@ -449,7 +449,17 @@ void BM_Post(benchmark::State &state)
     report(state, documents, total / n, server / n, events / n, floor / n);
     state.counters["synchronous"] = synchronousSetting(Program::company());
 }
-BENCHMARK(BM_Post)->Arg(1000)->Arg(10000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// Each size three times; with --smoke the smallest once.
+void registerRuns(bool smoke)
+{
+    for (const auto &[name, run] : {std::pair{"BM_Verify", &BM_Verify}, std::pair{"BM_Post", &BM_Post}}) {
+        benchmark::internal::Benchmark *b = benchmark::RegisterBenchmark(name, run);
+        b->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+        if (!smoke)
+            b->Arg(10000)->Repetitions(3);
+    }
+}
 
 // One read of the options store, as verification makes four per line.
 void BM_ReadOption(benchmark::State &state)
@@ -543,7 +553,10 @@ int main(int argc, char **argv)
     plat::ScopedFormatSettings settings(fullStop);
     QString dumpFolder;
     int dumpDocuments = 100;
+    bool smoke = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            smoke = true;
         if (std::strncmp(argv[i], "--dump=", 7) == 0)
             dumpFolder = QString::fromLocal8Bit(argv[i] + 7);
         else if (std::strncmp(argv[i], "--documents=", 12) == 0)
@@ -556,6 +569,7 @@ int main(int argc, char **argv)
         if (!dumpFolder.isEmpty()) {
             rc = dump(dumpFolder, dumpDocuments);
         } else {
+            registerRuns(smoke);
             benchmark::Initialize(&argc, argv);
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();
