@@ -165,14 +165,22 @@ void TextLines::cut(qsizetype i, qsizetype start, qsizetype length, QString &out
         *o++ = DecodeAnsiByte(bytes[k]);
 }
 
-QStringList DecodeTextLines(const QByteArray &bytes)
+namespace {
+
+QStringList allLines(const TextLines &t)
 {
-    const TextLines t = TextLines::fromBytes(bytes);
     QStringList lines;
     lines.reserve(t.size());
     for (qsizetype i = 0; i < t.size(); ++i)
         lines.append(t.line(i));
     return lines;
+}
+
+} // namespace
+
+QStringList DecodeTextLines(const QByteArray &bytes)
+{
+    return allLines(TextLines::fromBytes(bytes));
 }
 
 TextLines TextLines::fromFile(const QString &fileName)
@@ -218,12 +226,7 @@ TextLines TextLines::fromFile(const QString &fileName)
 
 QStringList LoadTextFileLines(const QString &fileName)
 {
-    const TextLines t = TextLines::fromFile(fileName);
-    QStringList lines;
-    lines.reserve(t.size());
-    for (qsizetype i = 0; i < t.size(); ++i)
-        lines.append(t.line(i));
-    return lines;
+    return allLines(TextLines::fromFile(fileName));
 }
 
 } // namespace plat
