@@ -1,10 +1,8 @@
 #include "framework/OptionsStoreCache.h"
 
-#include "platform/dataset/ClientDataSet.h"
-
 #include <QFile>
 
-#include <fcntl.h>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,11 +18,15 @@ struct Identity {
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified {};
+    struct timespec statusChanged {};
 
     bool operator==(const Identity &o) const
     {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
-            && modified.tv_nsec == o.modified.tv_nsec;
+        auto same = [](const struct timespec &a, const struct timespec &b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return device == o.device && inode == o.inode && size == o.size && same(modified, o.modified)
+            && same(statusChanged, o.statusChanged);
     }
 };
 
@@ -38,24 +40,20 @@ qint64 nanoseconds(const struct timespec &t)
     return qint64(t.tv_sec) * 1000 * 1000 * 1000 + t.tv_nsec;
 }
 
-// The identity of the regular file that opens under the name now; none when
-// it does not open.
+// The identity of the regular file under the name now; none when there is
+// none. A change of the file's permissions moves its status time, so a file
+// that may no longer be read is loaded again, and fails as a load would.
 std::optional<Identity> identityOf(const QString &fileName)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!known)
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
 struct Entry {
     std::optional<Identity> identity;   // none: load again at the next lookup
-    std::unique_ptr<plat::ClientDataSet> table;
+    std::unique_ptr<KeptStore> store;
 };
 
 std::map<QString, Entry> &entries()
@@ -66,26 +64,27 @@ std::map<QString, Entry> &entries()
 
 } // namespace
 
-plat::ClientDataSet &StoreTable(const QString &fileName)
+KeptStore &StoreOf(const QString &fileName)
 {
     const std::optional<Identity> before = identityOf(fileName);
     auto &kept = entries();
     auto it = kept.find(fileName);
     if (before && it != kept.end() && it->second.identity == before)
-        return *it->second.table;
+        return *it->second.store;
     if (it != kept.end())
         kept.erase(it);
 
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    auto table = std::make_unique<plat::ClientDataSet>();
-    table->loadFromFile(fileName);
-    Entry entry{std::nullopt, std::move(table)};
+    auto store = std::make_unique<KeptStore>();
+    store->table.loadFromFile(fileName);
+    Entry entry{std::nullopt, std::move(store)};
     // Kept for later reads only when the file stayed the same while it was
     // read and is old enough that its identity follows every change.
-    if (before && identityOf(fileName) == before && nanoseconds(before->modified) + RacyNanoseconds < nanoseconds(now))
+    const qint64 changed = before ? std::max(nanoseconds(before->modified), nanoseconds(before->statusChanged)) : 0;
+    if (before && identityOf(fileName) == before && changed + RacyNanoseconds < nanoseconds(now))
         entry.identity = before;
-    return *kept.insert_or_assign(fileName, std::move(entry)).first->second.table;
+    return *kept.insert_or_assign(fileName, std::move(entry)).first->second.store;
 }
 
 } // namespace fw

@@ -54,6 +54,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using plat::Variant;
 using Clock = std::chrono::steady_clock;
@@ -316,15 +317,10 @@ struct Program {
         plat::RegisterOleClass(QString::fromLatin1(bizapp::ProgId),
                                [r = real] { return plat::DispatchPtr(std::make_shared<TimingProxy>(r)); });
 
-        // The store as an installed program finds it: written some time ago.
         store = files.filePath(QStringLiteral("KestrovaMirandelImpOptions"));
         QFile::copy(QStringLiteral(KESTROVA_SOURCE_DIR "/Common/KestrovaMirandelImpOptions"), store);
         QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner);
-        {
-            QFile f(store);
-            f.open(QIODevice::ReadWrite);
-            f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
-        }
+        const auto storeWritten = Clock::now();
         auto scripted = std::make_unique<plat::ScriptedDialogs>();
         dialogs = scripted.get();
         plat::Dialogs::install(std::move(scripted));
@@ -338,6 +334,9 @@ struct Program {
         fmMain->CheckLogin();
         fmMain->dxbb_SLIV2Click();
         window = qobject_cast<TImportWindow *>(fmMain->ActiveMDIChild());
+        // The store as a program finds it that did not just write it: a
+        // store written in the last two seconds is read anew every time.
+        std::this_thread::sleep_until(storeWritten + std::chrono::milliseconds(2500));
     }
 
     static QString company() { return bizapp::Home::settings().database; }
