@@ -56,41 +56,12 @@ void bindValue(Statement &st, int index, const plat::Variant &v)
     }
 }
 
-bool rowExists(Connection &db, const QString &sql, const QString &value)
-{
-    Statement st(db, sql);
-    st.bind(1, value);
-    return st.step();
-}
-
 bool isServerKey(const QString &column)
 {
     return column.compare(QLatin1String("DocKey"), Qt::CaseInsensitive) == 0
         || column.compare(QLatin1String("DtlKey"), Qt::CaseInsensitive) == 0
         || column.compare(QLatin1String("Seq"), Qt::CaseInsensitive) == 0
         || column.compare(QLatin1String("DocAmt"), Qt::CaseInsensitive) == 0;
-}
-
-// Inserts the given columns of one row plus the server's own ones.
-int64_t insertRow(Connection &db, const QString &table, const FieldValues &given, const FieldValues &server)
-{
-    QStringList cols, marks;
-    std::vector<const plat::Variant *> values;
-    for (const FieldValues *set : {&server, &given}) {
-        for (const auto &[name, v] : *set) {
-            if (set == &given && isServerKey(name))
-                continue;
-            cols << name;
-            marks << QStringLiteral("?");
-            values.push_back(&v);
-        }
-    }
-    Statement st(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")),
-                                                                         marks.join(QStringLiteral(", "))));
-    for (size_t i = 0; i < values.size(); ++i)
-        bindValue(st, int(i) + 1, *values[i]);
-    st.run();
-    return db.lastInsertRowId();
 }
 
 FieldValues readRow(const Statement &st, const std::vector<plat::FieldDef> &fields, int firstColumn)
@@ -136,8 +107,53 @@ static const QString &existingDatabase(const QString &path)
 
 Company::Company(const QString &dbPath) : m_db(existingDatabase(dbPath), false) {}
 
-std::vector<plat::FieldDef> Company::tableFields(const QString &table)
+Company::Reused Company::prepared(const QString &sql)
 {
+    std::unique_ptr<Statement> &st = m_statements[sql];
+    if (!st) {
+        try {
+            st = std::make_unique<Statement>(m_db, sql);
+        } catch (...) {
+            m_statements.erase(sql);
+            throw;
+        }
+    }
+    return Reused(*st);
+}
+
+bool Company::rowExists(const QString &sql, const QString &value)
+{
+    const Reused st = prepared(sql);
+    st->bind(1, value);
+    return st->step();
+}
+
+// Inserts the given columns of one row plus the server's own ones.
+int64_t Company::insertRow(const QString &table, const FieldValues &given, const FieldValues &server)
+{
+    QStringList cols, marks;
+    std::vector<const plat::Variant *> values;
+    for (const FieldValues *set : {&server, &given}) {
+        for (const auto &[name, v] : *set) {
+            if (set == &given && isServerKey(name))
+                continue;
+            cols << name;
+            marks << QStringLiteral("?");
+            values.push_back(&v);
+        }
+    }
+    const Reused st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    for (size_t i = 0; i < values.size(); ++i)
+        bindValue(*st, int(i) + 1, *values[i]);
+    st->run();
+    return m_db.lastInsertRowId();
+}
+
+const std::vector<plat::FieldDef> &Company::tableFields(const QString &table)
+{
+    if (const auto it = m_tableFields.find(table); it != m_tableFields.end())
+        return it->second;
     std::vector<plat::FieldDef> out;
     Statement st(m_db, QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"));
     st.bind(1, table);
@@ -150,7 +166,7 @@ std::vector<plat::FieldDef> Company::tableFields(const QString &table)
     }
     if (out.empty())
         throw ServerError(QStringLiteral("The company database has no table %1").arg(table));
-    return out;
+    return m_tableFields.emplace(table, std::move(out)).first->second;
 }
 
 plat::Variant Company::executeToPacket(const QString &sql)
@@ -160,13 +176,13 @@ plat::Variant Company::executeToPacket(const QString &sql)
 
 std::vector<plat::FieldDef> Company::documentFields(const QString &docType, bool lines)
 {
-    std::vector<plat::FieldDef> all = tableFields(lines ? detailTableOf(docType) : docType);
+    const std::vector<plat::FieldDef> &all = tableFields(lines ? detailTableOf(docType) : docType);
     std::vector<plat::FieldDef> out;
-    for (plat::FieldDef &f : all) {
+    for (const plat::FieldDef &f : all) {
         const bool serverOwn = lines ? f.name.compare(QLatin1String("Seq"), Qt::CaseInsensitive) == 0
                                      : f.name.compare(QLatin1String("DocAmt"), Qt::CaseInsensitive) == 0;
         if (!serverOwn)
-            out.push_back(std::move(f));
+            out.push_back(f);
     }
     return out;
 }
@@ -214,22 +230,22 @@ int64_t Company::saveDocument(const DocumentDraft &draft)
     QString used = QStringLiteral("SELECT 1 FROM %1 WHERE DocNo = ?1").arg(type);
     if (!ledger.isEmpty())
         used += QStringLiteral(" UNION ALL SELECT 1 FROM %1 WHERE DocNo = ?1").arg(ledger);
-    if (rowExists(m_db, used, docNo))
+    if (rowExists(used, docNo))
         throw ServerError(QStringLiteral("%1: document number \"%2\" is already used").arg(type, docNo));
     const QString customer = textOf(draft.master, QStringLiteral("Code"));
-    if (!rowExists(m_db, QStringLiteral("SELECT 1 FROM AR_Customer WHERE Code = ?"), customer))
+    if (!rowExists(QStringLiteral("SELECT 1 FROM AR_Customer WHERE Code = ?"), customer))
         throw ServerError(QStringLiteral("%1 %2: customer code \"%3\" not found").arg(type, docNo, customer));
 
-    const int64_t docKey = insertRow(m_db, type, draft.master, {{QStringLiteral("DocAmt"), plat::Variant(docAmt)}});
+    const int64_t docKey = insertRow(type, draft.master, {{QStringLiteral("DocAmt"), plat::Variant(docAmt)}});
     int seq = 0;
     for (const FieldValues &line : lines) {
         ++seq;
         const QString item = textOf(line, QStringLiteral("ItemCode"));
         if (item.isEmpty())
             throw ServerError(QStringLiteral("%1 %2: the item code of line %3 is empty").arg(type, docNo).arg(seq));
-        if (!rowExists(m_db, QStringLiteral("SELECT 1 FROM ST_ITEM WHERE Code = ?"), item))
+        if (!rowExists(QStringLiteral("SELECT 1 FROM ST_ITEM WHERE Code = ?"), item))
             throw ServerError(QStringLiteral("%1 %2: item code \"%3\" of line %4 not found").arg(type, docNo, item).arg(seq));
-        insertRow(m_db, detail, line,
+        insertRow(detail, line,
                   {{QStringLiteral("DocKey"), plat::Variant::fromI8(docKey)}, {QStringLiteral("Seq"), plat::Variant(seq)}});
     }
     if (!ledger.isEmpty()) {
@@ -239,7 +255,7 @@ int64_t Company::saveDocument(const DocumentDraft &draft)
                           {QStringLiteral("DocAmt"), plat::Variant(docAmt)}};
         if (const plat::Variant *d = findValue(draft.master, QStringLiteral("DocDate")))
             entry.emplace_back(QStringLiteral("DocDate"), *d);
-        insertRow(m_db, ledger, {}, entry);
+        insertRow(ledger, {}, entry);
     }
     tx.commit();
     return docKey;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,14 +63,37 @@ public:
     // of the lines' Amount.
     int64_t saveDocument(const DocumentDraft &draft);
 
-    // Every column of a table as a field (from its declared type).
-    std::vector<plat::FieldDef> tableFields(const QString &table);
+    // Every column of a table as a field (from its declared type), read once
+    // per connection.
+    const std::vector<plat::FieldDef> &tableFields(const QString &table);
 
     // Every posted document, by type (SL_SO, SL_IV, SL_CN) and then DocKey.
     std::vector<PostedDocument> documents();
 
 private:
+    // The statement of the text, prepared on first use and kept with the
+    // connection; reset when the guard that runs it ends.
+    class Reused {
+    public:
+        explicit Reused(Statement &st) : m_st(st) {}
+        ~Reused() { m_st.reset(); }
+        Reused(const Reused &) = delete;
+        Reused &operator=(const Reused &) = delete;
+        Statement &operator*() const { return m_st; }
+        Statement *operator->() const { return &m_st; }
+
+    private:
+        Statement &m_st;
+    };
+    Reused prepared(const QString &sql);
+    bool rowExists(const QString &sql, const QString &value);
+    int64_t insertRow(const QString &table, const FieldValues &given, const FieldValues &server);
+
     Connection m_db;
+    // For the life of the connection: the tables' columns and the
+    // statements of saving, so that a save prepares nothing.
+    std::unordered_map<QString, std::vector<plat::FieldDef>> m_tableFields;
+    std::unordered_map<QString, std::unique_ptr<Statement>> m_statements;
 };
 
 // Product of two decimals rounded half-even to scale; ServerError on overflow.

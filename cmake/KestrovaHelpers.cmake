@@ -13,10 +13,18 @@ function(kestrova_add_test)
     TIMEOUT 300)
 endfunction()
 
-# kestrova_add_benchmark(NAME name SOURCES a.cpp LIBS lib1)
+# kestrova_add_benchmark(NAME name SOURCES a.cpp LIBS lib1 [SMOKE arg...])
+# With SMOKE (and testing on), CTest runs the benchmark once with those
+# arguments (its smallest sizes) as the test name_smoke.
 function(kestrova_add_benchmark)
-  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;SMOKE" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+  if(BUILD_TESTING AND B_SMOKE)
+    add_test(NAME ${B_NAME}_smoke COMMAND ${B_NAME} ${B_SMOKE})
+    set_tests_properties(${B_NAME}_smoke PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTROVA_BIZAPP_HOME=${CMAKE_BINARY_DIR}/test-bizapp-home-${B_NAME}"
+      TIMEOUT 900)
+  endif()
 endfunction()

@@ -1,4 +1,5 @@
 #include "framework/KestrovaRoutines.h"
+#include "framework/OptionsStoreCache.h"
 
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
@@ -90,11 +91,19 @@ QString defaultTarget()
 
 QString ReadOption(const QString &fileName, const QString &key)
 {
-    plat::ClientDataSet table;
-    table.loadFromFile(fileName);
+    KeptStore &store = StoreOf(fileName);
+    if (const auto known = store.values.constFind(key); known != store.values.cend())
+        return known.value();
+    plat::ClientDataSet &table = store.table;
+    struct Unrestrict {
+        plat::ClientDataSet &t;
+        ~Unrestrict() { t.setFiltered(false); }
+    } unrestrict{table};
     restrictToKey(table, key);
     const QString content = contentText(table);
-    return isRichTextOption(table) ? RichTextToPlain(content) : content;
+    const QString value = isRichTextOption(table) ? RichTextToPlain(content) : content;
+    store.values.insert(key, value);
+    return value;
 }
 
 void WriteOption(const QString &fileName, const QString &key, const plat::Variant &value, const QString &optionType)

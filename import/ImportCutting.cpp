@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
+#include "platform/core/TextFile.h"
 #include "platform/dataset/ClientDataSet.h"
 
 namespace imp {
@@ -35,21 +36,47 @@ bool readWholeNumber(QStringView piece, int &out)
 // Text fields: an empty text leaves the field without a value, as the
 // client dataset stores an empty string; a required field then refuses the
 // row when it is posted.
-void setText(plat::Field *field, QStringView text)
+void setText(plat::Field *field, const QString &text)
 {
     if (text.isEmpty())
         field->clear();
     else
-        field->setAsString(text.toString());
+        field->setAsString(text);
 }
 
-QString withPrefix(const QString &prefix, QStringView docNo)
+QString withPrefix(const QString &prefix, const QString &docNo)
 {
+    if (prefix.isEmpty())
+        return docNo;
     QString s;
     s.reserve(prefix.size() + docNo.size());
     s.append(prefix);
     s.append(docNo);
     return s;
+}
+
+// The lines of a file as the cutting reads them: decoded lists, as tests
+// give them, or the file's own buffer.
+struct ListLines {
+    const QStringList &lines;
+    qsizetype size() const { return lines.size(); }
+    void cut(qsizetype i, const Column &c, QString &out) const { out = CutField(lines[i], c).toString(); }
+};
+
+struct FileLines {
+    const plat::TextLines &lines;
+    qsizetype size() const { return lines.size(); }
+    void cut(qsizetype i, const Column &c, QString &out) const { lines.cut(i, c.start - 1, c.length, out); }
+};
+
+// A text that repeats from one line to the next (a document's number on
+// its lines) is kept once.
+void keepRepeated(QString &text, QString &last)
+{
+    if (text == last)
+        text = last;
+    else
+        last = text;
 }
 
 plat::Field *field(plat::ClientDataSet &table, const char *name)
@@ -79,8 +106,8 @@ void appendRow(plat::ClientDataSet &table, Fill fill)
     }
 }
 
-void cutHeader(const QStringList &headerLines, Layout layout, const QString &recordType,
-               plat::ClientDataSet &documents)
+template <typename Lines>
+void cutHeader(const Lines &headerLines, Layout layout, const QString &recordType, plat::ClientDataSet &documents)
 {
     const Positions col(HeaderColumns(layout));
     const Column &rt = col[ColumnId::RecordType];
@@ -98,24 +125,38 @@ void cutHeader(const QStringList &headerLines, Layout layout, const QString &rec
     plat::Field *fCompanyName = field(documents, "CompanyName");
     plat::Field *fDocAmt = field(documents, "DocAmt");
 
-    for (const QString &line : headerLines) {
-        if (CutField(line, rt) != recordType)
+    const QString checked = QStringLiteral("T");
+    QString text, lastRetailer;
+    documents.reserve(int(headerLines.size()));
+    for (qsizetype i = 0; i < headerLines.size(); ++i) {
+        headerLines.cut(i, rt, text);
+        if (text != recordType)
             continue;
         appendRow(documents, [&] {
-            fChecked->setAsString(QStringLiteral("T"));
-            fDocDate->setAsDateTime(GetDate(CutField(line, date).toString()));
-            setText(fDocNo, withPrefix(prefix, CutField(line, docNo)));
-            setText(fCompanyName, CutField(line, retailer));
-            const double a = plat::StrToFloat(CutField(line, amountA).toString());
-            const double b = plat::StrToFloat(CutField(line, amountB).toString());
-            const double c = plat::StrToFloat(CutField(line, amountC).toString());
+            fChecked->setAsString(checked);
+            headerLines.cut(i, date, text);
+            fDocDate->setAsDateTime(GetDate(text));
+            QString no;
+            headerLines.cut(i, docNo, no);
+            setText(fDocNo, withPrefix(prefix, no));
+            QString company;
+            headerLines.cut(i, retailer, company);
+            keepRepeated(company, lastRetailer);
+            setText(fCompanyName, company);
+            headerLines.cut(i, amountA, text);
+            const double a = plat::StrToFloat(text);
+            headerLines.cut(i, amountB, text);
+            const double b = plat::StrToFloat(text);
+            headerLines.cut(i, amountC, text);
+            const double c = plat::StrToFloat(text);
             fDocAmt->setAsFloat((a - b) + c);
         });
     }
 }
 
-void cutDetail(const QStringList &detailLines, Layout layout, const QString &recordType,
-               const TaxCodes &taxCodes, plat::ClientDataSet &lines)
+template <typename Lines>
+void cutDetail(const Lines &detailLines, Layout layout, const QString &recordType, const TaxCodes &taxCodes,
+               plat::ClientDataSet &lines)
 {
     const Positions col(DetailColumns(layout));
     const Column &rt = col[ColumnId::RecordType];
@@ -140,26 +181,41 @@ void cutDetail(const QStringList &detailLines, Layout layout, const QString &rec
     plat::Field *fTaxAmt = field(lines, "TaxAmt");
     plat::Field *fAmountWithTax = field(lines, "AmountWithTax");
 
-    for (const QString &line : detailLines) {
-        if (CutField(line, rt) != recordType)
+    const QString checked = QStringLiteral("T");
+    QString text, no, lastNo;
+    lines.reserve(int(detailLines.size()));
+    for (qsizetype i = 0; i < detailLines.size(); ++i) {
+        detailLines.cut(i, rt, text);
+        if (text != recordType)
             continue;
         appendRow(lines, [&] {
-            fChecked->setAsString(QStringLiteral("T"));
-            setText(fDocNo, withPrefix(prefix, CutField(line, docNo)));
-            setText(fRemark1, CutField(line, product));
-            fQtyCa->setValue(plat::Variant(plat::StrToBcd(CutField(line, qtyCases).toString())));
-            fQtyPcs->setValue(plat::Variant(plat::StrToBcd(CutField(line, qtyPieces).toString())));
-            setText(fTax, CutField(line, taxIndicator) == QLatin1String("0") ? taxCodes.zeroRated
-                                                                               : taxCodes.standard);
-            const plat::Currency d = plat::StrToCurr(CutField(line, discount).toString());
+            fChecked->setAsString(checked);
+            detailLines.cut(i, docNo, no);
+            QString number = withPrefix(prefix, no);
+            keepRepeated(number, lastNo);
+            setText(fDocNo, number);
+            QString code;
+            detailLines.cut(i, product, code);
+            setText(fRemark1, code);
+            detailLines.cut(i, qtyCases, text);
+            fQtyCa->setAsBcd(plat::StrToBcd(text));
+            detailLines.cut(i, qtyPieces, text);
+            fQtyPcs->setAsBcd(plat::StrToBcd(text));
+            detailLines.cut(i, taxIndicator, text);
+            setText(fTax, text == QLatin1String("0") ? taxCodes.zeroRated : taxCodes.standard);
+            detailLines.cut(i, discount, text);
+            const plat::Currency d = plat::StrToCurr(text);
+            detailLines.cut(i, gross, text);
+            const plat::Currency g = plat::StrToCurr(text);
             if (!d.isZero()) {
                 fDisc->setAsString(plat::CurrToStr(d));
-                fAmount->setAsCurrency(plat::StrToCurr(CutField(line, gross).toString()) - d);
+                fAmount->setAsCurrency(g - d);
             } else {
                 fDisc->clear();
-                fAmount->setAsCurrency(plat::StrToCurr(CutField(line, gross).toString()));
+                fAmount->setAsCurrency(g);
             }
-            fTaxAmt->setAsCurrency(plat::StrToCurr(CutField(line, taxAmount).toString()));
+            detailLines.cut(i, taxAmount, text);
+            fTaxAmt->setAsCurrency(plat::StrToCurr(text));
             fAmountWithTax->setAsCurrency(fAmount->asCurrency() + fTaxAmt->asCurrency());
         });
     }
@@ -185,8 +241,17 @@ void CutFiles(const QStringList &headerLines, const QStringList &detailLines, La
               plat::ClientDataSet &lines)
 {
     const QString recordType = RecordTypeFor(layout, bizType);
-    cutHeader(headerLines, layout, recordType, documents);
-    cutDetail(detailLines, layout, recordType, taxCodes, lines);
+    cutHeader(ListLines{headerLines}, layout, recordType, documents);
+    cutDetail(ListLines{detailLines}, layout, recordType, taxCodes, lines);
+}
+
+void CutFiles(const plat::TextLines &headerLines, const plat::TextLines &detailLines, Layout layout,
+              const QString &bizType, const TaxCodes &taxCodes, plat::ClientDataSet &documents,
+              plat::ClientDataSet &lines)
+{
+    const QString recordType = RecordTypeFor(layout, bizType);
+    cutHeader(FileLines{headerLines}, layout, recordType, documents);
+    cutDetail(FileLines{detailLines}, layout, recordType, taxCodes, lines);
 }
 
 } // namespace imp

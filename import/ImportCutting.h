@@ -17,6 +17,7 @@
 
 namespace plat {
 class ClientDataSet;
+class TextLines;
 }
 
 namespace imp {
@@ -34,6 +35,10 @@ plat::DateTime GetDate(const QString &adt);
 // of the window's record type. Both tables must be open with the fields of
 // ImportTables and in browse state.
 void CutFiles(const QStringList &headerLines, const QStringList &detailLines, Layout layout,
+              const QString &bizType, const TaxCodes &taxCodes, plat::ClientDataSet &documents,
+              plat::ClientDataSet &lines);
+// The same, on the lines of the files as they were read.
+void CutFiles(const plat::TextLines &headerLines, const plat::TextLines &detailLines, Layout layout,
               const QString &bizType, const TaxCodes &taxCodes, plat::ClientDataSet &documents,
               plat::ClientDataSet &lines);
 

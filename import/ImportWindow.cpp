@@ -538,14 +538,12 @@ void TImportWindow::btnGetFileClick()
         TImportWindow &w;
         ~Release()
         {
-            w.lSLM.reset();
-            w.lSLD.reset();
+            w.lHeaderLines.reset();
+            w.lDetailLines.reset();
         }
     } release{*this};
-    lSLM = std::make_unique<QStringList>();
-    lSLD = std::make_unique<QStringList>();
-    *lSLM = plat::LoadTextFileLines(*headerFile);
-    *lSLD = plat::LoadTextFileLines(*detailFile);
+    lHeaderLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*headerFile));
+    lDetailLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*detailFile));
     UnLinkData();
     try {
         mainWindow().ShowWait([this] { LoadDocuments(); });
@@ -583,8 +581,8 @@ void TImportWindow::finishLoad(bool complete)
         cdsDetail->enableControls();
     }
     LinkData();
-    lSLM.reset();
-    lSLD.reset();
+    lHeaderLines.reset();
+    lDetailLines.reset();
     if (cdsMain->active())
         cdsMain->first();
     // The rows a failed load cut stay in view, but they lack what came after
@@ -598,8 +596,9 @@ void TImportWindow::CuttingData()
     imp::TaxCodes taxCodes;
     taxCodes.zeroRated = fw::ReadOption(sOptionPath, QStringLiteral("TaxCodeZRL"));
     taxCodes.standard = fw::ReadOption(sOptionPath, QStringLiteral("TaxCodeSR"));
-    static const QStringList none;
-    imp::CutFiles(lSLM ? *lSLM : none, lSLD ? *lSLD : none, layout(), lBizType, taxCodes, *cdsMain, *cdsDetail);
+    static const plat::TextLines none;
+    imp::CutFiles(lHeaderLines ? *lHeaderLines : none, lDetailLines ? *lDetailLines : none, layout(), lBizType,
+                  taxCodes, *cdsMain, *cdsDetail);
 }
 
 plat::DateTime TImportWindow::GetDate(const QString &ADT)

@@ -17,7 +17,9 @@
 //
 // Invariants: the lines table is linked to the documents table by DocNo
 // except from creation to the end of the first load and during every load;
-// lSLM and lSLD are empty (null) between actions; while an action of the
+// lSLM and lSLD (the message lists of verification) and the lines of the
+// two files a load reads (lHeaderLines, lDetailLines) are empty (null)
+// between actions; while an action of the
 // window runs (actionRunning()), the window refuses to close and the commands
 // of the window do not start.
 //
@@ -43,6 +45,10 @@ class QPushButton;
 class QSplitter;
 class TBarListWindows;
 class TfmMain;
+
+namespace plat {
+class TextLines;
+}
 
 namespace plat::ui {
 class CheckBoxItem;
@@ -252,4 +258,6 @@ private:
     plat::Variant BizObject;
     std::unique_ptr<QStringList> lSLM;
     std::unique_ptr<QStringList> lSLD;
+    std::unique_ptr<plat::TextLines> lHeaderLines;
+    std::unique_ptr<plat::TextLines> lDetailLines;
 };

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QProgressBar>
@@ -100,6 +101,25 @@ void showProgress(const QString &caption, int maximum, int position)
     p.gOverall->setMaximum(maximum);
     p.gOverall->setValue(position);
 }
+
+// When a walk over the documents shows its progress and lets the window
+// messages through: at the first and the last document, and in between at
+// most once every 40 ms. A pass per document would spend most of the run
+// repainting; people see no more than this.
+class ProgressPace {
+public:
+    bool due(int position, int count)
+    {
+        if (position == 1 || position >= count || !m_since.isValid() || m_since.elapsed() >= 40) {
+            m_since.start();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_since;
+};
 
 QString textOf(const Variant &v)
 {
@@ -295,12 +315,16 @@ void TImportWindow::VerifyDocuments()
         gvDetail->beginUpdate();
         detailLocked = true;
         int counter = 0;
+        ProgressPace pace;
         cdsMain->first();
         while (!cdsMain->eof()) {
             ++counter;
-            showProgress(QStringLiteral("Verifying Document No :- ") + field(cdsMain, "DocNo")->asString(),
-                         cdsMain->recordCount(), counter);
-            plat::Application::instance().processMessages();
+            const int count = cdsMain->recordCount();
+            if (pace.due(counter, count)) {
+                showProgress(QStringLiteral("Verifying Document No :- ") + field(cdsMain, "DocNo")->asString(), count,
+                             counter);
+                plat::Application::instance().processMessages();
+            }
             if (field(cdsMain, "Checked")->asString() == QLatin1String("T"))
                 verifyDocument();
             lSLM->clear();
@@ -353,12 +377,17 @@ void TImportWindow::PostDocuments()
         lDetailDataSet = findIn(BizObject, QStringLiteral("DataSets"), Variant(QStringLiteral("cdsDocDetail")));
         progressWindow().show();
         int i = 0;
+        ProgressPace pace;
         cdsMain->first();
         while (!cdsMain->eof()) {
             ++i;
-            showProgress(QStringLiteral("Posting Document No :- ") + field(cdsMain, "DocNo")->asString(),
-                         cdsMain->recordCount(), i);
-            plat::Application::instance().processMessages();
+            const int count = cdsMain->recordCount();
+            if (pace.due(i, count)) {
+                showProgress(QStringLiteral("Posting Document No :- ") + field(cdsMain, "DocNo")->asString(), count, i);
+                // The grids follow the walk: what the moves since the last
+                // pass left them to paint is painted now.
+                plat::Application::instance().processMessages();
+            }
             if (field(cdsMain, "Checked")->asString() == QLatin1String("T")) {
                 BizObject.call(QStringLiteral("New"));
                 const QString project = textOf(edProject->editValue());

@@ -3,6 +3,8 @@
 #include "Errors.h"
 
 #include <QFile>
+#include <algorithm>
+#include <string>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,25 +38,6 @@ QString decodeUtf16(const QByteArray &bytes, qsizetype start, bool bigEndian)
     if ((bytes.size() - start) % 2)
         s += QChar(QChar::ReplacementCharacter);   // a lone last byte is shown, not dropped
     return s;
-}
-
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
 }
 
 } // namespace
@@ -103,23 +86,113 @@ QByteArray EncodeAnsi(const QString &text)
     return out;
 }
 
-QStringList DecodeTextLines(const QByteArray &bytes)
+TextLines TextLines::fromBytes(QByteArray bytes)
 {
+    TextLines t;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
-    QString text;
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        text = QString::fromUtf8(bytes.constData() + 3, n - 3);
+        t.m_text = QString::fromUtf8(bytes.constData() + 3, n - 3);
     else if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE)
-        text = decodeUtf16(bytes, 2, false);
+        t.m_text = decodeUtf16(bytes, 2, false);
     else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF)
-        text = decodeUtf16(bytes, 2, true);
+        t.m_text = decodeUtf16(bytes, 2, true);
     else
-        text = DecodeAnsi(bytes);
-    return splitLines(text);
+        t.m_bytes = std::move(bytes);
+    t.m_decoded = t.m_bytes.isEmpty();
+
+    // Line ends: the next CR and the next LF, each looked for again only
+    // once passed.
+    auto split = [&t](const auto *text, qsizetype size, auto find) {
+        std::vector<Span> &lines = t.m_lines;
+        qsizetype cr = find(text, u'\r', 0, size), lf = find(text, u'\n', 0, size);
+        qsizetype start = 0;
+        while (start < size) {
+            if (cr < start)
+                cr = find(text, u'\r', start, size);
+            if (lf < start)
+                lf = find(text, u'\n', start, size);
+            const qsizetype end = std::min(cr, lf);
+            if (end == size) {
+                lines.push_back({start, size});
+                break;
+            }
+            lines.push_back({start, end});
+            start = end + (end == cr && lf == end + 1 ? 2 : 1);
+        }
+    };
+    if (t.m_decoded) {
+        split(t.m_text.constData(), t.m_text.size(), [](const QChar *text, char16_t c, qsizetype from, qsizetype size) {
+            const QChar *hit = std::char_traits<QChar>::find(text + from, std::size_t(size - from), QChar(c));
+            return hit ? qsizetype(hit - text) : size;
+        });
+    } else {
+        split(t.m_bytes.constData(), t.m_bytes.size(), [](const char *text, char16_t c, qsizetype from, qsizetype size) {
+            const void *hit = std::memchr(text + from, int(c), std::size_t(size - from));
+            return hit ? qsizetype(static_cast<const char *>(hit) - text) : size;
+        });
+    }
+    return t;
 }
 
-QStringList LoadTextFileLines(const QString &fileName)
+QString TextLines::line(qsizetype i) const
+{
+    const Span s = m_lines[std::size_t(i)];
+    if (m_decoded)
+        return m_text.mid(s.begin, s.end - s.begin);
+    QString out(s.end - s.begin, Qt::Uninitialized);
+    QChar *o = out.data();
+    for (qsizetype k = s.begin; k < s.end; ++k)
+        *o++ = DecodeAnsiByte(static_cast<unsigned char>(m_bytes[k]));
+    return out;
+}
+
+void TextLines::cut(qsizetype i, qsizetype start, qsizetype length, QString &out) const
+{
+    const Span s = m_lines[std::size_t(i)];
+    qsizetype b = s.begin + start;
+    qsizetype e = b >= s.end ? b : std::min(s.end, b + length);
+    if (m_decoded) {
+        const QChar *text = m_text.constData();
+        while (b < e && text[b].unicode() <= 32)
+            ++b;
+        while (e > b && text[e - 1].unicode() <= 32)
+            --e;
+        out.resize(e - b);
+        std::copy(text + b, text + e, out.data());
+        return;
+    }
+    // A byte up to 32 is that character; every other byte decodes above 32.
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_bytes.constData());
+    while (b < e && bytes[b] <= 32)
+        ++b;
+    while (e > b && bytes[e - 1] <= 32)
+        --e;
+    out.resize(e - b);
+    QChar *o = out.data();
+    for (qsizetype k = b; k < e; ++k)
+        *o++ = DecodeAnsiByte(bytes[k]);
+}
+
+namespace {
+
+QStringList allLines(const TextLines &t)
+{
+    QStringList lines;
+    lines.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i)
+        lines.append(t.line(i));
+    return lines;
+}
+
+} // namespace
+
+QStringList DecodeTextLines(const QByteArray &bytes)
+{
+    return allLines(TextLines::fromBytes(bytes));
+}
+
+TextLines TextLines::fromFile(const QString &fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     auto openError = [&](int err) {
@@ -135,11 +208,15 @@ QStringList LoadTextFileLines(const QString &fileName)
         ::close(fd);
         throw openError(err);
     }
-    QByteArray bytes;
-    char buf[65536];
+    // One buffer of the file's size; a file that grows meanwhile is read to
+    // its end all the same.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
+        if (got == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0) {
             if (errno == EINTR)
                 continue;
             const int err = errno;
@@ -147,12 +224,18 @@ QStringList LoadTextFileLines(const QString &fileName)
             throw EStreamError(QStringLiteral("Cannot read file \"%1\". %2")
                                    .arg(fileName, QString::fromLocal8Bit(std::strerror(err))));
         }
-        if (got == 0)
+        if (n == 0)
             break;
-        bytes.append(buf, got);
+        got += n;
     }
     ::close(fd);
-    return DecodeTextLines(bytes);
+    bytes.truncate(got);
+    return fromBytes(std::move(bytes));
+}
+
+QStringList LoadTextFileLines(const QString &fileName)
+{
+    return allLines(TextLines::fromFile(fileName));
 }
 
 } // namespace plat

@@ -57,7 +57,10 @@ public:
             m_free.pop_back();
         } else {
             if (m_slabs.empty() || m_used == m_slabs.back().slotCount) {
-                const std::size_t slotCount = m_slabs.empty() ? 16 : std::min<std::size_t>(m_slabs.back().slotCount * 2, 1024);
+                std::size_t slotCount = m_slabs.empty() ? 16 : std::min<std::size_t>(m_slabs.back().slotCount * 2, MaxSlots);
+                if (m_expected > 0)
+                    slotCount = std::clamp<std::size_t>(m_expected, slotCount, MaxSlots);
+                m_expected -= std::min(m_expected, slotCount);
                 m_slabs.push_back({std::make_unique_for_overwrite<std::byte[]>(slotCount * slotSize()), slotCount});
                 m_used = 0;
             }
@@ -70,6 +73,13 @@ public:
         r->live = true;
         r->seq = 0;
         return r;
+    }
+
+    // Rows about to be made: slabs are sized for them from the start.
+    void reserve(std::size_t rows)
+    {
+        m_expected = rows;
+        m_slabs.reserve(m_slabs.size() + rows / MaxSlots + 1);
     }
 
     void destroy(Row *r)
@@ -94,6 +104,7 @@ public:
         m_slabs.clear();
         m_free.clear();
         m_used = 0;
+        m_expected = 0;
     }
 
 private:
@@ -111,6 +122,11 @@ private:
     std::size_t m_used = 0;
     std::vector<Row *> m_free;
     std::size_t m_width = 0;
+    std::size_t m_expected = 0;
+    // A slab stays small enough that the general allocator keeps its pages
+    // for the next table rather than handing them back and faulting them in
+    // anew.
+    static constexpr std::size_t MaxSlots = 1024;
 };
 
 const DataCell NullCell;
@@ -1364,9 +1380,13 @@ QString Field::asString() const
     return cellToText(m_def, m_ds->d->currentCell(m_index));
 }
 
+// The typed writes below store as setValue() of the same value would, without
+// making a Variant of it first.
 void Field::setAsString(const QString &s)
 {
-    setValue(Variant(s));
+    ClientDataSet::Impl *d = m_ds->d.get();
+    d->requireEditing();
+    d->storeCell(m_index, textToCell(m_def, s));
 }
 
 double Field::asFloat() const
@@ -1379,9 +1399,15 @@ double Field::asFloat() const
     return cellToVariant(m_def, c).toDouble();
 }
 
-void Field::setAsFloat(double d)
+void Field::setAsFloat(double v)
 {
-    setValue(Variant(d));
+    if (m_def.kind != FieldKind::Bcd && m_def.kind != FieldKind::Float) {
+        setValue(Variant(v));
+        return;
+    }
+    ClientDataSet::Impl *d = m_ds->d.get();
+    d->requireEditing();
+    d->storeCell(m_index, m_def.kind == FieldKind::Float ? DataCell(v) : bcdCell(m_def, Bcd::fromDouble(v, m_def.scale)));
 }
 
 int Field::asInteger() const
@@ -1427,9 +1453,20 @@ Currency Field::asCurrency() const
 void Field::setAsCurrency(Currency c)
 {
     if (m_def.kind == FieldKind::Bcd)
-        setValue(Variant(Bcd::fromCurrency(c)));
+        setAsBcd(Bcd::fromCurrency(c));
     else
         setValue(Variant(c));
+}
+
+void Field::setAsBcd(const Bcd &b)
+{
+    if (m_def.kind != FieldKind::Bcd) {
+        setValue(Variant(b));
+        return;
+    }
+    ClientDataSet::Impl *d = m_ds->d.get();
+    d->requireEditing();
+    d->storeCell(m_index, bcdCell(m_def, b));
 }
 
 Bcd Field::asBcd() const
@@ -1452,9 +1489,15 @@ DateTime Field::asDateTime() const
     return cellToVariant(m_def, c).toDateTime();
 }
 
-void Field::setAsDateTime(DateTime d)
+void Field::setAsDateTime(DateTime v)
 {
-    setValue(Variant(d));
+    if (m_def.kind != FieldKind::Date && m_def.kind != FieldKind::DateTime) {
+        setValue(Variant(v));
+        return;
+    }
+    ClientDataSet::Impl *d = m_ds->d.get();
+    d->requireEditing();
+    d->storeCell(m_index, dateCell(m_def, v.value()));
 }
 
 QByteArray Field::asBytes() const
@@ -1474,7 +1517,9 @@ void Field::setAsBytes(const QByteArray &b)
 
 void Field::clear()
 {
-    setValue(Variant::null());
+    ClientDataSet::Impl *d = m_ds->d.get();
+    d->requireEditing();
+    d->storeCell(m_index, DataCell());
 }
 
 // =====================================================================
@@ -1959,6 +2004,14 @@ void ClientDataSet::setMasterFields(const QString &names)
 QString ClientDataSet::masterFields() const
 {
     return d->masterNames;
+}
+
+void ClientDataSet::reserve(int rows)
+{
+    if (rows <= 0)
+        return;
+    d->order.reserve(d->order.size() + d->pending.size() + std::size_t(rows));
+    d->pool.reserve(std::size_t(rows));
 }
 
 void ClientDataSet::disableControls()

@@ -79,6 +79,7 @@ public:
     Currency asCurrency() const;
     void setAsCurrency(Currency c);
     Bcd asBcd() const;
+    void setAsBcd(const Bcd &b);
     DateTime asDateTime() const;
     void setAsDateTime(DateTime d);
     QByteArray asBytes() const;
@@ -174,6 +175,9 @@ public:
     DataSource *masterSource() const;
     void setMasterFields(const QString &names);
     QString masterFields() const;
+
+    // Room for that many more rows, so that adding them grows nothing.
+    void reserve(int rows);
 
     // --- bound controls
     void disableControls();                        // nests

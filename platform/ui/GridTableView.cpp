@@ -7,6 +7,7 @@
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
 
+#include <utility>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -500,6 +501,11 @@ struct GridTableView::Impl {
     // kept over a reset of the model
     std::vector<int> keptSelection;
     int keptRows = -1;
+    // a move of the table's cursor made during an update lock, followed
+    // when the lock ends
+    bool followPending = false;
+    int followRecord = -1;
+    bool followKeepSelection = false;
 };
 
 GridTableView::GridTableView(QWidget *parent) : QTableView(parent), d(std::make_unique<Impl>())
@@ -923,8 +929,22 @@ void GridTableView::setRowSelected(int row, bool selected)
 
 int GridTableView::focusedRowIndex() const
 {
+    if (d->followPending) {
+        const int row = rowFollowing(d->followRecord);
+        if (row >= 0)
+            return row;
+    }
     const QModelIndex c = currentIndex();
     return c.isValid() ? c.row() : -1;
+}
+
+// The row that following the table's cursor on the record focuses; -1 for none.
+int GridTableView::rowFollowing(int record) const
+{
+    ClientDataSet *ds = dataSet();
+    if (ds && ds->state() == DataSetState::Insert && d->model->insertingRow() >= 0)
+        return d->proxy->mapFromSource(d->model->index(d->model->insertingRow(), 0)).row();
+    return rowOfRecord(record);
 }
 
 int GridTableView::firstVisibleColumn() const
@@ -972,30 +992,39 @@ Variant GridTableView::focusedValue() const
     return value(c.row(), c.column());
 }
 
-// Focus follows the table's cursor.
+// Focus follows the table's cursor. Inside an update the view only notes
+// the move: a routine walking the table would otherwise pay for every row it
+// passes; the view follows once, to the last row, when the update ends.
 void GridTableView::syncFromTable(int record, bool keepSelection)
 {
     if (d->syncing || !m_syncCursor || columnCount() == 0)
         return;
-    ClientDataSet *ds = dataSet();
-    int row = -1;
-    if (ds && ds->state() == DataSetState::Insert && d->model->insertingRow() >= 0)
-        row = d->proxy->mapFromSource(d->model->index(d->model->insertingRow(), 0)).row();
-    else
-        row = rowOfRecord(record);
-    if (row < 0 || row == focusedRowIndex())
+    if (updating()) {
+        d->followKeepSelection = d->followKeepSelection || keepSelection;
+        d->followRecord = record;
+        d->followPending = true;
         return;
-    int col = currentIndex().isValid() ? currentIndex().column() : firstVisibleColumn();
+    }
+    followTable(record, keepSelection, false);
+}
+
+void GridTableView::followTable(int record, bool keepSelection, bool insideUpdate)
+{
+    const int row = rowFollowing(record);
+    const QModelIndex c = currentIndex();
+    if (row < 0 || row == (c.isValid() ? c.row() : -1))
+        return;
+    int col = c.isValid() ? c.column() : firstVisibleColumn();
     d->syncing = true;
     // A move of the table's cursor selects the row it reaches, as a move of
     // the focus does, except inside an update, where routines walk the table
     // and the highlighted rows must stay as the user left them.
-    const auto flags = m_multiSelect && (updating() || keepSelection)
+    const auto flags = m_multiSelect && (insideUpdate || keepSelection)
         ? QItemSelectionModel::NoUpdate
         : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
     selectionModel()->setCurrentIndex(d->proxy->index(row, col), flags);
     d->syncing = false;
-    if (!updating())
+    if (!insideUpdate)
         scrollTo(currentIndex());
 }
 
@@ -1009,6 +1038,9 @@ void GridTableView::currentChanged(const QModelIndex &current, const QModelIndex
     emit focusedRowChanged(current.isValid() ? current.row() : -1);
     if (d->syncing || !m_syncCursor || !current.isValid())
         return;
+    // The focus set now leads; a move the view had still to follow is past.
+    d->followPending = false;
+    d->followKeepSelection = false;
     ClientDataSet *ds = dataSet();
     const int rec = recordOfRow(current.row());
     if (!ds || !ds->active() || rec < 0 || (rec == ds->currentRow() && ds->state() != DataSetState::Insert))
@@ -1051,6 +1083,11 @@ void GridTableView::endUpdate()
     if (m_updateLock == 0)
         return;
     if (--m_updateLock == 0) {
+        if (d->followPending) {
+            d->followPending = false;
+            const bool keep = std::exchange(d->followKeepSelection, false);
+            followTable(d->followRecord, keep, true);
+        }
         setUpdatesEnabled(true);
         d->footerDirty = true;
         viewport()->update();

@@ -15,7 +15,9 @@
 // other both ways (unless syncCursor is off).
 //
 // Invariants: between beginUpdate() and the matching endUpdate() the view
-// does not repaint; no exception from a table operation started by the user
+// does not repaint, scroll or move its focus after the table's cursor (it
+// follows once, to where the cursor is, when the update ends; meanwhile
+// focusedRowIndex() answers the row it will focus); no exception from a table operation started by the user
 // leaves the view (it goes to Application::guard).
 #include "platform/ui/EditRepository.h"
 
@@ -275,6 +277,8 @@ private:
     void recomputeFooter() const;
     void linkTable();
     void syncFromTable(int record, bool keepSelection = false);
+    void followTable(int record, bool keepSelection, bool insideUpdate);
+    int rowFollowing(int record) const;
     void focusInsertingRow();
     void moveToNextCell();
     int firstVisibleColumn() const;

@@ -35,6 +35,26 @@ TEST(TextFile, DecodesLines)
         EXPECT_EQ(DecodeTextLines(c.in), c.lines) << c.name;
 }
 
+TEST(TextFile, FieldsAreCutByCharactersAndTrimmed)
+{
+    const struct { const char *name; QByteArray in; qsizetype line, start, length; QString field; } cases[] = {
+        {"inside the line", B("01 AB  CD\r\n"), 0, 2, 5, "AB"},
+        {"blanks and controls trimmed", B("x\t\x01 A B \x1f\ny"), 0, 1, 9, "A B"},
+        {"as far as the line reaches", B("0123\r\n45678"), 0, 2, 10, "23"},
+        {"beyond the line's end", B("0123\n45678"), 0, 4, 3, ""},
+        {"second line of a CR file", B("ab\rcdef"), 1, 1, 2, "de"},
+        {"1252 characters", B("\x80\x81\xE9"), 0, 0, 3, QString::fromUtf8("\xE2\x82\xAC\xC2\x81\xC3\xA9")},
+        {"UTF-8 counts characters, not bytes", B("\xEF\xBB\xBF" "\xC3\xA9\xC3\xA9 AB\r\n"), 0, 2, 4, "AB"},
+        {"UTF-16 counts characters, not bytes", B("\xFF\xFE" "\xE9\0 \0A\0B\0\n\0"), 0, 1, 3, "AB"},
+    };
+    for (const auto &c : cases) {
+        const TextLines t = TextLines::fromBytes(c.in);
+        QString out = "left over";
+        t.cut(c.line, c.start, c.length, out);
+        EXPECT_EQ(out, c.field) << c.name;
+    }
+}
+
 TEST(TextFile, Windows1252BothWays)
 {
     QByteArray all;

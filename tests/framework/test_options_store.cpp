@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using plat::Variant;
@@ -349,4 +352,76 @@ TEST(RichTextToPlain, PlainTextOfADocument)
     };
     for (const auto &c : cases)
         EXPECT_EQ(fw::RichTextToPlain(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.name;
+}
+
+namespace {
+
+void SetModified(const QString &path, const struct timespec &t)
+{
+    const struct timespec times[2] = {t, t};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        throw std::runtime_error("cannot set the time of " + path.toStdString());
+}
+
+} // namespace
+
+// A read parses the store again only when it changed; every change, of any
+// of its marks, is seen.
+TEST_F(OptionsStore, EveryChangeToTheFileIsSeenByTheNextRead)
+{
+    const struct timespec old = {1700000000, 123456789};
+    const struct timespec oneNanosecondLater = {1700000000, 123456790};
+    const struct {
+        const char *name;
+        std::function<void(const QString &path, const QString &other)> change;
+        const char *expected;   // nullptr: the read fails
+    } cases[] = {
+        {"rewritten in place, same size, time a nanosecond later",
+         [&](const QString &p, const QString &) {
+             WriteBytes(p, StoreText({{1, "String", "TaxCodeSR", "SR2"}}));
+             SetModified(p, oneNanosecondLater);
+         },
+         "SR2"},
+        {"rewritten in place, longer, time kept",
+         [&](const QString &p, const QString &) {
+             WriteBytes(p, StoreText({{1, "String", "TaxCodeSR", "SR22"}}));
+             SetModified(p, old);
+         },
+         "SR22"},
+        {"replaced by another file of the same size and time",
+         [&](const QString &p, const QString &other) {
+             WriteBytes(other, StoreText({{1, "String", "TaxCodeSR", "SR2"}}));
+             SetModified(other, old);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(p).constData()), 0);
+         },
+         "SR2"},
+        {"removed",
+         [&](const QString &p, const QString &) { ASSERT_TRUE(QFile::remove(p)); },
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString p = dir.filePath(QString::fromLatin1(c.name));
+        WriteBytes(p, StoreText({{1, "String", "TaxCodeSR", "SR1"}}));
+        SetModified(p, old);
+        ASSERT_EQ(fw::ReadOption(p, "TaxCodeSR"), "SR1") << c.name;
+        ASSERT_EQ(fw::ReadOption(p, "TaxCodeSR"), "SR1") << c.name;
+        c.change(p, dir.filePath("other"));
+        if (c.expected)
+            EXPECT_EQ(fw::ReadOption(p, "TaxCodeSR"), c.expected) << c.name;
+        else
+            EXPECT_THROW(fw::ReadOption(p, "TaxCodeSR"), plat::EFOpenError) << c.name;
+    }
+}
+
+// A file written a moment ago may be written again within the same tick of
+// the file system's clock, leaving every mark as it was.
+TEST_F(OptionsStore, ARecentFileChangedWithoutItsMarksMovingIsSeen)
+{
+    Store({{1, "String", "TaxCodeSR", "SR1"}});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    ASSERT_EQ(fw::ReadOption(path, "TaxCodeSR"), "SR1");
+    Store({{1, "String", "TaxCodeSR", "SR2"}});
+    SetModified(path, st.st_mtim);
+    EXPECT_EQ(fw::ReadOption(path, "TaxCodeSR"), "SR2");
 }

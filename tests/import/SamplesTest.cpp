@@ -61,4 +61,31 @@ TEST(ImportSamples, EveryWindowKindLoadsItsDocumentsAndLines)
     }
 }
 
+// The load cuts the files' own buffers; the tables are those of the decoded
+// lines, field for field.
+TEST(ImportSamples, TheFilesAsReadCutAsTheirDecodedLines)
+{
+    plat::FormatSettings s;
+    s.decimalSeparator = '.';
+    plat::ScopedFormatSettings scoped(s);
+    for (Layout layout : {Layout::New, Layout::Old}) {
+        const char *dir = imp::LayoutName(layout);
+        SCOPED_TRACE(dir);
+        auto file = [dir](const char *name) {
+            return plat::TextLines::fromFile(QStringLiteral(KESTROVA_SAMPLES_DIR "/%1/%2").arg(dir, name));
+        };
+        plat::ClientDataSet docs, lines, docsFromLists, linesFromLists;
+        for (plat::ClientDataSet *t : {&docs, &docsFromLists})
+            imp::CreateDocumentsTable(*t);
+        for (plat::ClientDataSet *t : {&lines, &linesFromLists})
+            imp::CreateLinesTable(*t);
+        imp::CutFiles(file("SLHDR.csv"), file("SLDTL.csv"), layout, "SL_IV", {"ZRL", "SR"}, docs, lines);
+        imp::CutFiles(sample(dir, "SLHDR.csv"), sample(dir, "SLDTL.csv"), layout, "SL_IV", {"ZRL", "SR"},
+                      docsFromLists, linesFromLists);
+        ASSERT_GT(lines.recordCount(), 0);
+        EXPECT_EQ(docs.dataPacket(), docsFromLists.dataPacket());
+        EXPECT_EQ(lines.dataPacket(), linesFromLists.dataPacket());
+    }
+}
+
 } // namespace

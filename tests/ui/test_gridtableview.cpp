@@ -400,3 +400,24 @@ TEST(GridTableView, ANewRecordIsEditedInItsOwnRow)
     EXPECT_EQ(f.ds->recordCount(), 4);
     EXPECT_EQ(f.docNos().last(), QStringLiteral("IV-0009"));
 }
+
+TEST(GridTableView, InsideAnUpdateTheFocusFollowsTheTableOnceWhenItEnds)
+{
+    Fixture f;
+    f.view.setMultiSelect(true);
+    f.view.clearSelection();
+    f.view.setRowSelected(1, true);
+    int moves = 0;
+    QObject::connect(&f.view, &GridTableView::focusedRowChanged, [&moves] { ++moves; });
+    f.view.beginUpdate();
+    for (f.ds->first(); !f.ds->eof(); f.ds->next()) {
+    }
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(f.view.currentIndex().row(), 0);
+    EXPECT_EQ(f.view.focusedRowIndex(), 2) << "the row the view is to focus";
+    f.view.endUpdate();
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(f.view.currentIndex().row(), 2);
+    ASSERT_EQ(f.view.selectedRowCount(), 1) << "the highlighted rows stay as the user left them";
+    EXPECT_EQ(f.view.selectedRow(0), 1);
+}
