@@ -11,7 +11,8 @@
 # A run passes when the program ends by itself with status 0, prints no
 # sanitizer report, and the company holds the documents the road posts.
 # Prints one line a run and the figures at the end; fails when a run fails.
-# ROAD_TIMEOUT (seconds, default 30) bounds each wait for a window.
+# ROAD_TIMEOUT (seconds, default 30) bounds each wait for a window;
+# ROAD_DISPLAY names the display when --display does not (else Xvfb picks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,7 +20,7 @@ root=$PWD
 build=build
 runs=1
 wm=1
-display=
+display=${ROAD_DISPLAY:-}
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -413,8 +414,14 @@ for n in $(seq "$runs"); do
   esac
   if [ $result != 0 ]; then
     echo "road: run $n/$runs ($mode): FAILED in $((SECONDS - start)) s: $(cat "$scratch/reason" 2>/dev/null)"
-    echo "road: its logs and screen are in $failures/run-$n; the program's log ends:"
-    tail -n 40 "$failures/run-$n/program.log" | sed 's/^/    /'
+    log=$failures/run-$n/program.log
+    if sanitizer_report "$log"; then
+      echo "road: its logs and screen are in $failures/run-$n; the sanitizer's report begins:"
+      grep -m1 -A 40 -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log" | sed 's/^/    /'
+    else
+      echo "road: its logs and screen are in $failures/run-$n; the program's log ends:"
+      tail -n 40 "$log" | sed 's/^/    /'
+    fi
   fi
   rm -rf "$scratch/run-$n"
 done
