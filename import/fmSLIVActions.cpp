@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -82,7 +83,7 @@ protected:
     }
 
 private:
-    QObject *m_window;
+    QPointer<QObject> m_window;
 };
 
 TfmProgressBar &progressWindow()

@@ -5,8 +5,9 @@
 // (the server object, the options path, the build flag, the context of the
 // next import window).
 //
-// Call order: construct (runs FormCreate), then show; every activation of the
-// window runs CheckLogin. Import windows exist only once a menu entry has
+// Call order: construct (runs FormCreate), then show; the first showing runs
+// CheckLogin, focus or not, and so does every return of the focus from another
+// window of the program (not from another program, a menu or a tool tip). Import windows exist only once a menu entry has
 // asked the registered import-window factory for one, so the progress window
 // and the data module must exist before the first menu click.
 // Invariants: no handler lets an exception reach the event loop (each runs
@@ -155,6 +156,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -181,7 +183,10 @@ private:
     QAction *m_windowListSeparator = nullptr;
     ImportWindowFactory m_importFactory;
     std::function<plat::DateTime()> m_now;
-    QWindow *m_lastFocusWindow = nullptr;
+    // What took the focus after this window last had it, recorded as the focus
+    // moved there: a kind, never a pointer, as dialogs are freed when they return.
+    enum class FocusAway { Nothing, ProgramWindow, Transient };
+    FocusAway m_focusAway = FocusAway::Nothing;
     bool m_activatedOnce = false;
     bool m_skipNextActivation = false;
 };
