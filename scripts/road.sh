@@ -86,14 +86,21 @@ for _ in $(seq 100); do
   kill -0 "$server_pid" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; echo "road: Xvfb did not start" >&2; exit 1; }
   sleep 0.1
 done
-xdpyinfo >/dev/null 2>&1 || { echo "road: display $DISPLAY does not answer" >&2; exit 1; }
+# A display of someone else's answers too, but then this server has ended.
+if ! kill -0 "$server_pid" 2>/dev/null || ! xdpyinfo >/dev/null 2>&1; then
+  cat "$scratch/xvfb.log" >&2
+  echo "road: no display of its own at ${DISPLAY:-(none)}" >&2
+  exit 1
+fi
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 if [ "$wm" = 1 ]; then
   openbox >"$scratch/openbox.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    wm_ready && break
     sleep 0.1
   done
+  wm_ready || { cat "$scratch/openbox.log" >&2; echo "road: openbox did not start" >&2; exit 1; }
 fi
 
 # ---------------------------------------------------------------- driving
