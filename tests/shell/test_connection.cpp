@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QImage>
 #include <QPainter>
@@ -581,8 +582,9 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     }
-    // Answers the next modal window once it is up, as a person would.
-    static void answerNextModal(std::function<void(QDialog &)> answer)
+    // Answers the next modal window once it is up, as a person would. The
+    // caller deletes the poll once it is done waiting.
+    static QPointer<QTimer> answerNextModal(std::function<void(QDialog &)> answer)
     {
         auto *poll = new QTimer;
         QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
@@ -594,6 +596,7 @@ protected:
             answer(*dialog);
         });
         poll->start(10);
+        return poll;
     }
     static void reject(QDialog &dialog) { dialog.reject(); }
     // Opens a window of the program, lets it be answered, and comes back to
@@ -601,7 +604,7 @@ protected:
     int checksAfter(const std::function<void()> &open, std::function<void(QDialog &)> answer = reject)
     {
         bizapp::CallLog::Recording recording;
-        answerNextModal(std::move(answer));
+        const QPointer<QTimer> poll = answerNextModal(std::move(answer));
         plat::Application::instance().guard(open);
         // A window answered before the platform gave it the focus leaves the
         // focus where it was; the person then clicks the main window.
@@ -610,6 +613,8 @@ protected:
             window->activateWindow();
             waitForFocus(window->windowHandle());
         }
+        // Where no modal window came, the poll must not answer a later one.
+        delete poll.data();
         return static_cast<int>(bizapp::CallLog::statements().count("SELECT * FROM SY_PROFILE"));
     }
 };
