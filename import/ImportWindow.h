@@ -27,6 +27,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/WindowMessages.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -52,21 +53,6 @@ class GridTableView;
 class LookupComboBox;
 class LookupComboBoxItem;
 }
-
-// The system command message that the maximise handling receives: the
-// command in CmdType (its lowest four bits carry how the request was made),
-// and the result the handler leaves.
-struct TWMSysCommand {
-    uint32_t CmdType = 0;
-    intptr_t Result = 0;
-};
-
-constexpr uint32_t SC_MINIMIZE = 0xF020;
-constexpr uint32_t SC_MAXIMIZE = 0xF030;
-constexpr uint32_t SC_CLOSE = 0xF060;
-constexpr uint32_t SC_RESTORE = 0xF120;
-constexpr uint32_t SC_MOVE = 0xF010;
-constexpr uint32_t HTCAPTION_DOUBLE_CLICK = 0x0002;   // low bits of a caption double click
 
 // What distinguishes the two window classes.
 struct ImportWindowDesign {
@@ -162,7 +148,7 @@ public:
 
     // --- event handlers that the form names, in their order
     void FormDestroy();
-    enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+    using TCloseAction = ::TCloseAction;
     void FormClose(TCloseAction &Action);
     void FormCreate();
     void btnGetFileClick();

@@ -9,14 +9,12 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridTableView.h"
+#include "platform/ui/InputHold.h"
 #include "platform/ui/LookupComboBox.h"
 #include "shell/BizAppCalls.h"
 #include "shell/fmMainUnit.h"
 #include "shell/fmProgressBarUnit.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -25,65 +23,6 @@
 using plat::Variant;
 
 namespace {
-
-bool isUserInput(QEvent::Type t)
-{
-    switch (t) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Keeps the user's input away from one window (its grids, editors, buttons,
-// menus and title bar) while a run of that window lets messages through;
-// input to every other window goes on as usual. A dialog that the run itself
-// opens (the "Done" box, an error box) keeps its input. Input held back is
-// dropped, not replayed.
-class InputHold : public QObject {
-public:
-    explicit InputHold(QObject *window) : m_window(window) { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
-    InputHold(const InputHold &) = delete;
-    InputHold &operator=(const InputHold &) = delete;
-
-protected:
-    bool eventFilter(QObject *target, QEvent *e) override
-    {
-        if (!isUserInput(e->type()))
-            return false;
-        for (QObject *o = target; o; o = o->parent()) {
-            if (o == m_window)
-                return true;
-            if (qobject_cast<QDialog *>(o))
-                return false;
-        }
-        return false;
-    }
-
-private:
-    QObject *m_window;
-};
 
 TfmProgressBar &progressWindow()
 {
@@ -210,7 +149,7 @@ void TImportWindow::btnVerifyClick()
     if (actionRunning())
         return;
     ActionScope running(*this);
-    InputHold hold(this);
+    plat::ui::InputHold hold(this);
     mainWindow().ShowWait([this] { VerifyDocuments(); });
 }
 
@@ -330,7 +269,7 @@ void TImportWindow::btnPostClick()
     if (actionRunning())
         return;
     ActionScope running(*this);
-    InputHold hold(this);
+    plat::ui::InputHold hold(this);
     mainWindow().ShowWait([this] { PostDocuments(); });
 }
 
