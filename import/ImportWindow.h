@@ -5,8 +5,8 @@
 // them in two linked grids, keeps the project and location that posting
 // stamps on the documents, and carries the commands of the import.
 //
-// TfmSLIV (new layout) and TfmSLIV1 (old layout) are this class with their
-// layout and their few design differences given to the constructor.
+// TfmSLIV (new layout) and TfmSLIV1 (old layout) are this class for their
+// layout; the few design differences come from the layout's LayoutSpec.
 //
 // Call order: a main-window menu entry sets the main window's lCaption,
 // lBizType and vBizType, then constructs a window with the main window as
@@ -54,21 +54,16 @@ class LookupComboBox;
 class LookupComboBoxItem;
 }
 
-// What distinguishes the two window classes.
-struct ImportWindowDesign {
-    imp::Layout layout;
-    QString storedCaption;                    // replaced at creation
-    int getFileTop;                           // top of btnGetFile in PnlTop
-    std::array<int, 15> detailWidths;         // gvDetail's visible columns, in order
-};
-
 class TImportWindow : public QMdiSubWindow {
     Q_OBJECT
     Q_PROPERTY(bool actionRunning READ actionRunning)
 public:
+    // A window of the layout; the layouts with a class of their own are made
+    // as that class (ImportWindowFactory).
+    TImportWindow(TfmMain *owner, imp::Layout layout);
     ~TImportWindow() override;
 
-    imp::Layout layout() const { return m_design.layout; }
+    imp::Layout layout() const { return m_spec.layout; }
     // Read-only views of the context copied at creation.
     const QString &bizType() const { return lBizType; }
     const QString &customerTable() const { return vBizType; }
@@ -175,8 +170,6 @@ public:
     bool actionRunning() const { return FActionDepth > 0; }
 
 protected:
-    TImportWindow(TfmMain *owner, ImportWindowDesign design);
-
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
@@ -217,7 +210,7 @@ private:
     void DefaultSysCommand(const TWMSysCommand &Message);
     void postSysCommand(uint32_t cmd);
 
-    ImportWindowDesign m_design;
+    const imp::LayoutSpec &m_spec;
     QPointer<TfmMain> m_owner;
     QPointer<TBarListWindows> m_windowList;
     bool m_controlsDetached = false;

@@ -1,6 +1,7 @@
 // The import window's commands that act on loaded documents: verification,
 // posting, the marking commands, and the auxiliary methods they share.
 #include "framework/KestrovaRoutines.h"
+#include "import/DocumentTypes.h"
 #include "import/ImportRules.h"
 #include "import/ImportWindow.h"
 #include "platform/core/Errors.h"
@@ -97,13 +98,7 @@ void putTaxInclusive(const Variant &dataSet, bool isNBoolean)
 
 QString descriptionOf(const QString &bizType)
 {
-    if (bizType == QLatin1String("SL_SO"))
-        return QStringLiteral("Sales Order");
-    if (bizType == QLatin1String("SL_IV"))
-        return QStringLiteral("Sales");
-    if (bizType == QLatin1String("SL_CN"))
-        return QStringLiteral("Sales Returned");
-    throw plat::Exception(QStringLiteral("Unknown document type '%1'").arg(bizType));
+    return QString::fromLatin1(imp::DocumentTypeOf(bizType).postingDescription);
 }
 
 } // namespace
@@ -195,7 +190,7 @@ void TImportWindow::VerifyDocuments()
     };
 
     auto verifyDocument = [&] {
-        const QString documents = lBizType != QLatin1String("SL_SO") ? vBizType : lBizType;
+        const QString documents = QString::fromLatin1(imp::DocumentTypeOf(lBizType).duplicateTable);
         if (main.VerifyRecord(documents, QStringLiteral("DocNo"), QString(), field(cdsMain, "DocNo")->value()))
             *lSLM << QStringLiteral("Document Already Existed");
         const QString retailer = field(cdsMain, "CompanyName")->asString();
@@ -322,7 +317,7 @@ void TImportWindow::PostDocuments()
                     const QString location = textOf(edLocation->editValue());
                     if (!plat::Trim(location).isEmpty())
                         putField(lDetailDataSet, QStringLiteral("Location"), S_AsString, Variant(location));
-                    if (lBizType == QLatin1String("SL_CN"))
+                    if (imp::DocumentTypeOf(lBizType).linesCarryDescription2)
                         putField(lDetailDataSet, QStringLiteral("Description2"), S_AsString,
                                  Variant(field(cdsDetail, "Description2")->asString()));
                     putField(lDetailDataSet, QStringLiteral("Qty"), S_Value, Variant(field(cdsDetail, "Qty")->asCurrency()));

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -26,14 +27,17 @@ struct Files {
     QString detail;
 };
 
+// Columns that hold numbers, written right-aligned as the distributor does.
+const std::set<ColumnId> kNumbers = {ColumnId::AmountA,  ColumnId::AmountB, ColumnId::AmountC,  ColumnId::QtyCases,
+                                     ColumnId::QtyPieces, ColumnId::Gross,  ColumnId::Discount, ColumnId::TaxAmount};
+
 QString fill(std::span<const imp::Column> columns, const std::map<ColumnId, QString> &values)
 {
     const imp::Column &last = columns.back();
     QString line(last.start + last.length - 1, QLatin1Char(' '));
     for (const auto &[id, text] : values) {
         const imp::Column &c = imp::ColumnOf(columns, id);
-        const bool number = c.conversion == imp::Conversion::Float || c.conversion == imp::Conversion::Currency
-                            || c.conversion == imp::Conversion::Bcd;
+        const bool number = kNumbers.count(id) > 0;
         line.replace(c.start - 1, c.length, number ? text.rightJustified(c.length) : text.leftJustified(c.length));
     }
     return line;
