@@ -83,7 +83,7 @@ public:
 
     // --- public fields
     QString sOptionPath;
-    plat::ui::GridTableView *gvFocus = nullptr;
+    QPointer<plat::ui::GridTableView> gvFocus;   // the grid that last took the focus
 
     // --- form components, top to bottom
     QWidget *Body;                            // the client area

@@ -32,6 +32,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <utility>
+
 TfmMain *fmMain = nullptr;
 
 namespace {
@@ -280,17 +282,33 @@ void TfmMain::FormCreate()
 
 void TfmMain::focusWindowChanged(QWindow *window)
 {
-    QWindow *previous = m_lastFocusWindow;
-    m_lastFocusWindow = window;
-    if (!window || window != windowHandle())
+    // No focus at all says nothing: the program lost it to another one, or
+    // the window that had it was closed and nothing took it yet.
+    if (!window)
         return;
-    // The window becomes the program's active window: at its first showing, or
-    // coming back from another window of the program. Coming back from another
-    // program, or from one of our own menus, is no activation of the form.
-    if (m_activatedOnce && (!previous || previous->type() == Qt::Popup || previous->type() == Qt::ToolTip))
+    if (window != windowHandle()) {
+        const Qt::WindowType type = window->type();
+        m_focusAway = (type == Qt::Popup || type == Qt::ToolTip) ? FocusAway::Transient : FocusAway::ProgramWindow;
+        return;
+    }
+    // Back from a dialog or another window of the program is an activation of
+    // the form; back from another program, or from one of our own menus,
+    // pop-ups and tool tips, is none.
+    const FocusAway away = std::exchange(m_focusAway, FocusAway::Nothing);
+    if (!m_activatedOnce || away != FocusAway::ProgramWindow)
+        return;
+    FormActivate();
+}
+
+void TfmMain::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    // The first showing checks the login whether the window manager gives
+    // this window the focus or not; the check waits for the window to be up.
+    if (m_activatedOnce)
         return;
     m_activatedOnce = true;
-    FormActivate();
+    QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TfmMain::FormActivate()

@@ -7,10 +7,11 @@
 //
 // Call order: construct (runs FormCreate), then register the import menus and
 // the import-window factory (the program entry does, through the import
-// library), then show; every activation of the window runs CheckLogin. Import
-// windows exist only once a menu entry has asked the registered factory for
-// one, so the progress window and the data module must exist before the first
-// menu click.
+// library), then show; the first showing runs CheckLogin, focus or not, and
+// so does every return of the focus from another window of the program (not
+// from another program, a menu or a tool tip). Import windows exist only once
+// a menu entry has asked the registered factory for one, so the progress
+// window and the data module must exist before the first menu click.
 // Invariants: no handler lets an exception reach the event loop (each runs
 // inside the application object's guard); the five standard window entries
 // are enabled exactly while a child window is open.
@@ -183,6 +184,7 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -211,7 +213,10 @@ private:
     QList<QPointer<QMenu>> m_importMenuObjects;
     ImportWindowFactory m_importFactory;
     std::function<plat::DateTime()> m_now;
-    QWindow *m_lastFocusWindow = nullptr;
+    // What took the focus after this window last had it, recorded as the focus
+    // moved there: a kind, never a pointer, as dialogs are freed when they return.
+    enum class FocusAway { Nothing, ProgramWindow, Transient };
+    FocusAway m_focusAway = FocusAway::Nothing;
     bool m_activatedOnce = false;
     bool m_skipNextActivation = false;
 };

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace plat {
 
@@ -44,22 +46,25 @@ public:
 private:
     static std::optional<QString> run(QWidget *parent, const OpenFileRequest &req, QFileDialog::AcceptMode mode)
     {
-        QFileDialog dlg(parent, req.title, req.initialDir);
-        dlg.setAcceptMode(mode);
-        dlg.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        // On the heap and guarded: the parent may go while the dialog's own
+        // loop runs, and takes its children with it.
+        QPointer<QFileDialog> dlg = new QFileDialog(parent, req.title, req.initialDir);
+        const auto freeDialog = qScopeGuard([&dlg] { delete dlg; });
+        dlg->setAcceptMode(mode);
+        dlg->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         if (!req.filter.isEmpty())
-            dlg.setNameFilter(ToQtFilter(req.filter));
+            dlg->setNameFilter(ToQtFilter(req.filter));
         // A default extension of "*.*" or "*" adds nothing.
         QString ext = req.defaultExt;
         if (ext.startsWith(QLatin1Char('.')))
             ext.remove(0, 1);
         if (!ext.isEmpty() && !ext.contains(QLatin1Char('*')))
-            dlg.setDefaultSuffix(ext);
+            dlg->setDefaultSuffix(ext);
         if (!req.fileName.isEmpty())
-            dlg.selectFile(req.fileName);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            dlg->selectFile(req.fileName);
+        if (dlg->exec() != QDialog::Accepted || !dlg || dlg->selectedFiles().isEmpty())
             return std::nullopt;
-        return dlg.selectedFiles().constFirst();
+        return dlg->selectedFiles().constFirst();
     }
 };
 

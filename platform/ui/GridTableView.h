@@ -19,13 +19,14 @@
 // leaves the view (it goes to Application::guard).
 #include "platform/ui/EditRepository.h"
 
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 #include <QTableView>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class QMenu;
 class QPainter;
 class QToolButton;
 
@@ -129,7 +130,7 @@ private:
     bool m_visible = true;
     bool m_visibleForCustomization = true;
     bool m_editable = true;
-    EditRepositoryItem *m_properties = nullptr;
+    QPointer<EditRepositoryItem> m_properties;   // owned elsewhere, often by another window
     int m_sortIndex = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     SummaryKind m_footerKind = SummaryKind::None;
@@ -299,7 +300,7 @@ private:
     bool m_inserting = true;
     bool m_syncCursor = true;
     bool m_builtInMenus = false;
-    QMenu *m_popupMenu = nullptr;
+    QPointer<QMenu> m_popupMenu;
 };
 
 enum class NavigatorButton { First, PriorPage, Prior, Next, NextPage, Last, Insert, Append, Delete, Edit, Post, Cancel, Refresh };

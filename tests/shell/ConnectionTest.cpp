@@ -18,11 +18,17 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace shelltest;
@@ -545,6 +551,152 @@ TEST_F(ConnectedTest, CompanyNameFooterShowsTheFilterTextInBlueBold)
     EXPECT_EQ(draw(""), 0);
     EXPECT_GT(draw("Bin"), 10);
     EXPECT_EQ(view->filterText(), "Bin");
+}
+
+// ---------------------------------------------------------------- activation by real windows
+
+// The program's own windows as they really come and go: modal dialogs freed
+// when they return, so that nothing may remember them afterwards.
+class RealWindowsTest : public ConnectedTest {
+protected:
+    void SetUp() override
+    {
+        ConnectedTest::SetUp();
+        plat::Dialogs::install(nullptr);   // the real file dialogs and message boxes
+        window->sOptionPath = home.filePath("KestrovaMirandelImpOptions");
+        window->show();
+        waitForFocus(window->windowHandle());
+        ASSERT_EQ(QGuiApplication::focusWindow(), window->windowHandle());
+        ASSERT_EQ(window->windowTitle(), kCaption);
+    }
+    void TearDown() override
+    {
+        window->hide();
+        ConnectedTest::TearDown();
+    }
+
+    static void waitForFocus(QWindow *target)
+    {
+        for (int i = 0; i < 100 && QGuiApplication::focusWindow() != target; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+    }
+    // Answers the next modal window once it is up, as a person would.
+    static void answerNextModal(std::function<void(QDialog &)> answer)
+    {
+        auto *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            answer(*dialog);
+        });
+        poll->start(10);
+    }
+    static void reject(QDialog &dialog) { dialog.reject(); }
+    // Opens a window of the program, lets it be answered, and comes back to
+    // the main window; the number of login checks that return ran.
+    int checksAfter(const std::function<void()> &open, std::function<void(QDialog &)> answer = reject)
+    {
+        bizapp::CallLog::Recording recording;
+        answerNextModal(std::move(answer));
+        plat::Application::instance().guard(open);
+        // Where no window manager hands the focus back, the person clicks
+        // the main window.
+        waitForFocus(window->windowHandle());
+        if (QGuiApplication::focusWindow() != window->windowHandle()) {
+            window->activateWindow();
+            waitForFocus(window->windowHandle());
+        }
+        return static_cast<int>(bizapp::CallLog::statements().count("SELECT * FROM SY_PROFILE"));
+    }
+};
+
+TEST_F(RealWindowsTest, EveryFreedWindowOfTheProgramChecksAgainOnReturn)
+{
+    const QString header = home.filePath("header.txt");
+    QFile file(header);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto chooseHeader = [header](QDialog &dialog) {
+        static_cast<QFileDialog &>(dialog).selectFile(header);
+        dialog.accept();
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+        std::function<void(QDialog &)> answer;
+    };
+    const std::vector<Case> cases = {
+        {"file dialog", [this] {
+             plat::OpenFileRequest request;
+             request.title = QStringLiteral("Select the Header file...");
+             request.initialDir = home.path();
+             EXPECT_TRUE(plat::Dialogs::current().openFile(window.get(), request).has_value());
+         }, chooseHeader},
+        {"cancelled file dialog", [this] {
+             plat::OpenFileRequest request;
+             request.title = QStringLiteral("Select the Detail file...");
+             EXPECT_FALSE(plat::Dialogs::current().openFile(window.get(), request).has_value());
+         }, reject},
+        {"message box", [this] { plat::Dialogs::current().showInformation(window.get(), QStringLiteral("Done")); }, reject},
+        {"error box", [this] { plat::Dialogs::current().showError(window.get(), QStringLiteral("No such file")); }, reject},
+        {"dialog freed on close", [this] {
+             auto *dialog = new QDialog(window.get());
+             dialog->setAttribute(Qt::WA_DeleteOnClose);
+             dialog->exec();
+         }, reject},
+        {"about window", [this] { window->dxbb_AboutClick(); }, reject},
+        {"options window", [this] { window->dxbb_OptionsClick(); }, reject},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(checksAfter(c.open, c.answer), 1) << c.name;
+    EXPECT_EQ(window->windowTitle(), kCaption);
+}
+
+TEST_F(RealWindowsTest, NobodyLoggedInEndsTheProgramWhenADialogCloses)
+{
+    bizapp::Home::logout();
+    EXPECT_EQ(checksAfter([this] { window->dxbb_AboutClick(); }), 0);
+    EXPECT_TRUE(calledMember("IsLogin"));
+    EXPECT_TRUE(plat::Application::instance().terminated());
+}
+
+TEST_F(RealWindowsTest, MenusPopUpsAndToolTipsAreNoActivation)
+{
+    QMenu menu(window.get());
+    menu.addAction(QStringLiteral("&Options..."));
+    const int afterMenu = checksAfter([&menu] {
+        QTimer::singleShot(50, &menu, [&menu] { menu.close(); });
+        menu.exec(QPoint(10, 10));
+    });
+    EXPECT_EQ(afterMenu, 0);
+
+    QWidget tip(nullptr, Qt::ToolTip);
+    const int afterTip = checksAfter([&tip] {
+        tip.show();
+        tip.windowHandle()->requestActivate();
+        waitForFocus(tip.windowHandle());
+        tip.hide();
+        tip.windowHandle()->destroy();
+    });
+    EXPECT_EQ(afterTip, 0);
+}
+
+TEST_F(ConnectedTest, TheFirstShowingChecksEvenWithoutTheFocus)
+{
+    // Shown but never put on the screen, the window gets no focus, as on a
+    // display that gives it none.
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    for (int i = 0; i < 20 && window->windowTitle() != kCaption; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
+    EXPECT_EQ(window->windowTitle(), kCaption);
+    EXPECT_EQ(data->cdsItem->recordCount(), 19);
+    window->hide();
 }
 
 } // namespace
