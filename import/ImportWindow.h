@@ -229,6 +229,10 @@ private:
     QString ACaption;
     plat::Variant ComServer;
     plat::Variant BizObject;
+    // The two working lists of one action, null between actions. A load
+    // holds the header file's lines in lSLM and the detail file's lines in
+    // lSLD; a verification collects the current document's messages in lSLM
+    // and the current line's messages in lSLD.
     std::unique_ptr<QStringList> lSLM;
     std::unique_ptr<QStringList> lSLD;
 };
