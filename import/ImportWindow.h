@@ -32,7 +32,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStringList>
-#include <array>
 #include <cstdint>
 #include <memory>
 
