@@ -8,7 +8,7 @@ namespace {
 
 // Entries by LayoutIndex: the new layout first, then the old one.
 // The captions are the menus' own, typing slips included.
-constexpr std::array<DocumentType, 3> kDocumentTypes{{
+constexpr DocumentType kDocumentTypes[] = {
     {"SL_SO", "", "SL_SO", "Sales Order", false,
      {{{"dxbbSLSO2", "Sales Order 2...", "Sales Order 2...", "Sales Order 2 - New...", "01"},
        {"dxbbSLSO1", "Sales Oder 1...", "Sales Oder 1", "Sales Order 1 - Old...", "02"}}}},
@@ -18,7 +18,7 @@ constexpr std::array<DocumentType, 3> kDocumentTypes{{
     {"SL_CN", "AR_CN", "AR_CN", "Sales Returned", true,
      {{{"dxbb_SLCN2", "Credit Note 2...", "Credit Note 2", "Credit Note 2 - New...", "02"},
        {"dxbb_SLCN1", "Credit Note 1...", "Credit Note 1", "Credit Note 1 - Old...", "02"}}}},
-}};
+};
 
 } // namespace
 
