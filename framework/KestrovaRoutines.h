@@ -2,6 +2,9 @@
 // The framework's shared routines: the options store, text routines, version
 // and system information. None keeps state between calls; every error goes
 // to the caller unchanged, after the objects a routine made are freed.
+// The routines that take a widget (row marking, the two system-facts labels)
+// are in framework_ui; all the others are in framework_core, which links no
+// widget.
 #include "platform/core/Variant.h"
 
 #include <QString>

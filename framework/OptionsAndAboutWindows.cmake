@@ -5,11 +5,11 @@ set(KESTROVA_CREDIT_FIRST_YEAR "2026" CACHE STRING "First year of the credit lin
 set(KESTROVA_CREDIT_TEXT "Kestrova Software" CACHE STRING "Credit text after the year range")
 set(KESTROVA_USER_GUIDE_HOST "docs.kestrova.example" CACHE STRING "Host of the user guide web page")
 
-target_sources(framework PRIVATE
+target_sources(framework_ui PRIVATE
   ModalWindow.h
   fmOptionsUnit.h fmOptionsUnit.cpp
   fmAboutUnit.h fmAboutUnit.cpp
 )
-target_link_libraries(framework PRIVATE platform_ui platform_richtext)
+target_link_libraries(framework_ui PRIVATE platform_ui platform_richtext)
 set_source_files_properties(fmAboutUnit.cpp PROPERTIES COMPILE_DEFINITIONS
   "KESTROVA_CREDIT_LEAD=\"${KESTROVA_CREDIT_LEAD}\";KESTROVA_CREDIT_FIRST_YEAR=${KESTROVA_CREDIT_FIRST_YEAR};KESTROVA_CREDIT_TEXT=\"${KESTROVA_CREDIT_TEXT}\";KESTROVA_USER_GUIDE_HOST=\"${KESTROVA_USER_GUIDE_HOST}\"")

@@ -1,5 +1,6 @@
 #include "import/ImportLayout.h"
 
+#include "import/DocumentTypes.h"
 #include "platform/core/Errors.h"
 
 #include <array>
@@ -8,65 +9,74 @@ namespace imp {
 
 namespace {
 
-using C = Conversion;
 using I = ColumnId;
 
 // The old layout's document number is two characters narrower, so every
 // column after it starts two characters earlier.
 constexpr std::array<Column, 11> kHeaderNew{{
-    {I::RecordType, "record type", 1, 2, C::RecordType, ""},
-    {I::DocNo, "document number", 3, 12, C::DocNo, "DocNo"},
-    {I::NotRead, "not read", 15, 4, C::None, ""},
-    {I::Retailer, "retailer code", 19, 8, C::Text, "CompanyName"},
-    {I::NotRead, "not read", 27, 1, C::None, ""},
-    {I::DocDate, "date", 28, 19, C::Date, "DocDate"},
-    {I::NotRead, "not read", 47, 96, C::None, ""},
-    {I::AmountA, "amount A", 143, 21, C::Float, "DocAmt"},
-    {I::AmountB, "amount B", 164, 21, C::Float, "DocAmt"},
-    {I::NotRead, "not read", 185, 21, C::None, ""},
-    {I::AmountC, "amount C", 206, 21, C::Float, "DocAmt"},
+    {I::RecordType, "record type", 1, 2},
+    {I::DocNo, "document number", 3, 12},
+    {I::NotRead, "not read", 15, 4},
+    {I::Retailer, "retailer code", 19, 8},
+    {I::NotRead, "not read", 27, 1},
+    {I::DocDate, "date", 28, 19},
+    {I::NotRead, "not read", 47, 96},
+    {I::AmountA, "amount A", 143, 21},
+    {I::AmountB, "amount B", 164, 21},
+    {I::NotRead, "not read", 185, 21},
+    {I::AmountC, "amount C", 206, 21},
 }};
 
 constexpr std::array<Column, 11> kHeaderOld{{
-    {I::RecordType, "record type", 1, 2, C::RecordType, ""},
-    {I::DocNo, "document number", 3, 10, C::DocNo, "DocNo"},
-    {I::NotRead, "not read", 13, 4, C::None, ""},
-    {I::Retailer, "retailer code", 17, 8, C::Text, "CompanyName"},
-    {I::NotRead, "not read", 25, 1, C::None, ""},
-    {I::DocDate, "date", 26, 19, C::Date, "DocDate"},
-    {I::NotRead, "not read", 45, 96, C::None, ""},
-    {I::AmountA, "amount A", 141, 21, C::Float, "DocAmt"},
-    {I::AmountB, "amount B", 162, 21, C::Float, "DocAmt"},
-    {I::NotRead, "not read", 183, 21, C::None, ""},
-    {I::AmountC, "amount C", 204, 21, C::Float, "DocAmt"},
+    {I::RecordType, "record type", 1, 2},
+    {I::DocNo, "document number", 3, 10},
+    {I::NotRead, "not read", 13, 4},
+    {I::Retailer, "retailer code", 17, 8},
+    {I::NotRead, "not read", 25, 1},
+    {I::DocDate, "date", 26, 19},
+    {I::NotRead, "not read", 45, 96},
+    {I::AmountA, "amount A", 141, 21},
+    {I::AmountB, "amount B", 162, 21},
+    {I::NotRead, "not read", 183, 21},
+    {I::AmountC, "amount C", 204, 21},
 }};
 
 constexpr std::array<Column, 11> kDetailNew{{
-    {I::RecordType, "record type", 1, 2, C::RecordType, ""},
-    {I::DocNo, "document number", 3, 12, C::DocNo, "DocNo"},
-    {I::ProductCode, "product code", 15, 8, C::Text, "Remark1"},
-    {I::NotRead, "not read", 23, 5, C::None, ""},
-    {I::QtyCases, "case quantity", 28, 22, C::Bcd, "Qty_CA"},
-    {I::QtyPieces, "piece quantity", 50, 22, C::Bcd, "Qty_PCS"},
-    {I::Gross, "gross amount G", 72, 21, C::Currency, "Amount"},
-    {I::Discount, "discount amount D", 93, 21, C::Currency, "Disc"},
-    {I::NotRead, "not read", 114, 21, C::None, ""},
-    {I::TaxIndicator, "tax indicator", 135, 22, C::TaxIndicator, "Tax"},
-    {I::TaxAmount, "tax amount T", 157, 21, C::Currency, "TaxAmt"},
+    {I::RecordType, "record type", 1, 2},
+    {I::DocNo, "document number", 3, 12},
+    {I::ProductCode, "product code", 15, 8},
+    {I::NotRead, "not read", 23, 5},
+    {I::QtyCases, "case quantity", 28, 22},
+    {I::QtyPieces, "piece quantity", 50, 22},
+    {I::Gross, "gross amount G", 72, 21},
+    {I::Discount, "discount amount D", 93, 21},
+    {I::NotRead, "not read", 114, 21},
+    {I::TaxIndicator, "tax indicator", 135, 22},
+    {I::TaxAmount, "tax amount T", 157, 21},
 }};
 
 constexpr std::array<Column, 11> kDetailOld{{
-    {I::RecordType, "record type", 1, 2, C::RecordType, ""},
-    {I::DocNo, "document number", 3, 10, C::DocNo, "DocNo"},
-    {I::ProductCode, "product code", 13, 8, C::Text, "Remark1"},
-    {I::NotRead, "not read", 21, 5, C::None, ""},
-    {I::QtyCases, "case quantity", 26, 22, C::Bcd, "Qty_CA"},
-    {I::QtyPieces, "piece quantity", 48, 22, C::Bcd, "Qty_PCS"},
-    {I::Gross, "gross amount G", 70, 21, C::Currency, "Amount"},
-    {I::Discount, "discount amount D", 91, 21, C::Currency, "Disc"},
-    {I::NotRead, "not read", 112, 21, C::None, ""},
-    {I::TaxIndicator, "tax indicator", 133, 22, C::TaxIndicator, "Tax"},
-    {I::TaxAmount, "tax amount T", 155, 21, C::Currency, "TaxAmt"},
+    {I::RecordType, "record type", 1, 2},
+    {I::DocNo, "document number", 3, 10},
+    {I::ProductCode, "product code", 13, 8},
+    {I::NotRead, "not read", 21, 5},
+    {I::QtyCases, "case quantity", 26, 22},
+    {I::QtyPieces, "piece quantity", 48, 22},
+    {I::Gross, "gross amount G", 70, 21},
+    {I::Discount, "discount amount D", 91, 21},
+    {I::NotRead, "not read", 112, 21},
+    {I::TaxIndicator, "tax indicator", 133, 22},
+    {I::TaxAmount, "tax amount T", 155, 21},
+}};
+
+// In the order of the menus. The windows differ in the caption they store
+// until creation, the height of btnGetFile and the widths of the detail
+// columns.
+constexpr std::array<LayoutSpec, kLayoutCount> kLayoutSpecs{{
+    {Layout::Old, "old", kHeaderOld, kDetailOld, "00", "dxbsi_Sales1", "Sales 1 - Old Format",
+     {"fmSLIV1", "-Old", 6, {46, 49, 120, 131, 53, 61, 40, 36, 41, 35, 34, 61, 66, 113, 89}}},
+    {Layout::New, "new", kHeaderNew, kDetailNew, "", "dxbsi_Sales2", "&Sales 2 -New  Format",
+     {"fmSLIV", "", 4, {48, 52, 121, 129, 67, 76, 49, 34, 41, 33, 32, 60, 64, 110, 85}}},
 }};
 
 bool isBlankOrControl(QChar c)
@@ -76,14 +86,27 @@ bool isBlankOrControl(QChar c)
 
 } // namespace
 
+std::span<const LayoutSpec> Layouts()
+{
+    return kLayoutSpecs;
+}
+
+const LayoutSpec &LayoutSpecOf(Layout layout)
+{
+    for (const LayoutSpec &spec : kLayoutSpecs)
+        if (spec.layout == layout)
+            return spec;
+    throw plat::Exception(QStringLiteral("Unknown file layout"));
+}
+
 std::span<const Column> HeaderColumns(Layout layout)
 {
-    return layout == Layout::New ? std::span<const Column>(kHeaderNew) : std::span<const Column>(kHeaderOld);
+    return LayoutSpecOf(layout).header;
 }
 
 std::span<const Column> DetailColumns(Layout layout)
 {
-    return layout == Layout::New ? std::span<const Column>(kDetailNew) : std::span<const Column>(kDetailOld);
+    return LayoutSpecOf(layout).detail;
 }
 
 const Column &ColumnOf(std::span<const Column> columns, ColumnId id)
@@ -96,18 +119,12 @@ const Column &ColumnOf(std::span<const Column> columns, ColumnId id)
 
 QString RecordTypeFor(Layout layout, const QString &bizType)
 {
-    if (bizType == QLatin1String("SL_IV"))
-        return QStringLiteral("01");
-    if (bizType == QLatin1String("SL_CN"))
-        return QStringLiteral("02");
-    if (bizType == QLatin1String("SL_SO"))
-        return layout == Layout::New ? QStringLiteral("01") : QStringLiteral("02");
-    throw plat::Exception(QStringLiteral("Unknown document type \"%1\"").arg(bizType));
+    return QString::fromLatin1(DocumentTypeOf(bizType).entry(layout).recordType);
 }
 
 QString DocNoPrefix(Layout layout)
 {
-    return layout == Layout::Old ? QStringLiteral("00") : QString();
+    return QString::fromLatin1(LayoutSpecOf(layout).docNoPrefix);
 }
 
 QStringView CutField(QStringView line, int start, int length)
@@ -132,7 +149,7 @@ QStringView CutField(QStringView line, const Column &column)
 
 const char *LayoutName(Layout layout)
 {
-    return layout == Layout::New ? "new" : "old";
+    return LayoutSpecOf(layout).name;
 }
 
 } // namespace imp

@@ -1,16 +1,23 @@
 #pragma once
-// The distributor's two fixed-column layouts as data: one table of columns per
-// file and layout, the record type each window takes, and the cutting of one
-// field out of a decoded line. Every column of a file is listed, the unread
-// gaps included, so that the columns of a table follow one another without a
-// hole; the cutting code and the file writers both go by these tables.
+// The distributor's fixed-column layouts as data: one LayoutSpec row per
+// layout with everything that differs by layout (the columns of each file,
+// the document-number prefix, the layout's menu and the design of its
+// window), and the cutting of one field out of a decoded line. Every column
+// of a file is listed, the unread gaps included, so that the columns of a
+// table follow one another without a hole; the cutting code and the file
+// writers both go by these tables. The record type that a window takes is
+// the document type's (DocumentTypes.h), given there for every layout.
 #include <QString>
 #include <QStringView>
+#include <array>
+#include <cstddef>
 #include <span>
 
 namespace imp {
 
 enum class Layout { New, Old };
+inline constexpr std::size_t kLayoutCount = 2;
+constexpr std::size_t LayoutIndex(Layout layout) { return static_cast<std::size_t>(layout); }
 
 // What a column holds. NotRead marks the gaps between the columns that are cut.
 enum class ColumnId {
@@ -31,27 +38,35 @@ enum class ColumnId {
     NotRead
 };
 
-// How the trimmed text of a column is converted when it is cut.
-enum class Conversion {
-    None,          // not read
-    RecordType,    // compared with the window's record type
-    DocNo,         // text; the old layout puts "00" in front
-    Text,          // text
-    Date,          // GetDate (mmddyyyy in the first eight characters)
-    Float,         // floating-point number
-    Bcd,           // decimal field given text (empty is 0)
-    Currency,      // fixed-point amount, four places
-    TaxIndicator   // exactly "0" selects the zero-rated tax code
-};
-
 struct Column {
     ColumnId id;
     const char *name;     // for people: messages, generators, tests
     int start;            // 1-based character column
     int length;           // characters
-    Conversion conversion;
-    const char *target;   // field written, empty when none
 };
+
+// The design of a layout's import window.
+struct WindowDesign {
+    const char *formName;              // the form's object name; with the suffix, its caption until creation
+    const char *captionSuffix;
+    int getFileTop;                    // top of btnGetFile in PnlTop
+    std::array<int, 15> detailWidths;  // gvDetail's visible columns, in order
+};
+
+struct LayoutSpec {
+    Layout layout;
+    const char *name;                  // "new" / "old"
+    std::span<const Column> header;
+    std::span<const Column> detail;
+    const char *docNoPrefix;           // put in front of every document number
+    const char *menuName;              // the main window's menu of the layout
+    const char *menuCaption;
+    WindowDesign window;
+};
+
+// Every layout, in the order of their menus.
+std::span<const LayoutSpec> Layouts();
+const LayoutSpec &LayoutSpecOf(Layout layout);
 
 std::span<const Column> HeaderColumns(Layout layout);
 std::span<const Column> DetailColumns(Layout layout);

@@ -103,10 +103,10 @@ plat::Variant editorValue(const QString &text)
 
 } // namespace
 
-TImportWindow::TImportWindow(TfmMain *owner, ImportWindowDesign design)
-    : QMdiSubWindow(nullptr), m_design(std::move(design)), m_owner(owner)
+TImportWindow::TImportWindow(TfmMain *owner, imp::Layout layout)
+    : QMdiSubWindow(nullptr), m_spec(imp::LayoutSpecOf(layout)), m_owner(owner)
 {
-    setWindowTitle(m_design.storedCaption);
+    setWindowTitle(QString::fromLatin1(m_spec.window.formName) + QString::fromLatin1(m_spec.window.captionSuffix));
     buildForm();
     if (owner && owner->MDIArea())
         owner->MDIArea()->addSubWindow(this);
@@ -156,7 +156,7 @@ void TImportWindow::buildForm()
     m_currencyItem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Body = new QWidget;
-    Body->setObjectName(m_design.layout == imp::Layout::New ? QStringLiteral("fmSLIV") : QStringLiteral("fmSLIV1"));
+    Body->setObjectName(QString::fromLatin1(m_spec.window.formName));
     Body->setFont(QFont(QStringLiteral("Tahoma"), 8));
     auto *layout = new QVBoxLayout(Body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -296,7 +296,7 @@ void TImportWindow::buildDetailView()
     grDocDetail->layout()->addWidget(gvDetail);
     gvDetail->setDataSource(dsDetail);
 
-    const auto &w = m_design.detailWidths;
+    const auto &w = m_spec.window.detailWidths;
     gvDetailStatus = column(gvDetail, "gvDetailStatus", "STATUS", "Status", w[0], true);
     if (m_owner)
         gvDetailStatus->setProperties(m_owner->cxERBlobItem);
@@ -344,7 +344,7 @@ void TImportWindow::buildDetailView()
 void TImportWindow::buildPanel()
 {
     using plat::guarded;
-    btnGetFile = makeButton(PnlTop, "btnGetFile", QStringLiteral("&Get File"), {69, m_design.getFileTop, 88, 25},
+    btnGetFile = makeButton(PnlTop, "btnGetFile", QStringLiteral("&Get File"), {69, m_spec.window.getFileTop, 88, 25},
                             QStyle::SP_DialogOpenButton);
     btnVerify = makeButton(PnlTop, "btnVerify", QStringLiteral("&Verify    "), {266, 4, 88, 25},
                            QStyle::SP_DialogApplyButton);

@@ -5,8 +5,8 @@
 // them in two linked grids, keeps the project and location that posting
 // stamps on the documents, and carries the commands of the import.
 //
-// TfmSLIV (new layout) and TfmSLIV1 (old layout) are this class with their
-// layout and their few design differences given to the constructor.
+// TfmSLIV (new layout) and TfmSLIV1 (old layout) are this class for their
+// layout; the few design differences come from the layout's LayoutSpec.
 //
 // Call order: a main-window menu entry sets the main window's lCaption,
 // lBizType and vBizType, then constructs a window with the main window as
@@ -29,11 +29,11 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/WindowMessages.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QStringList>
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -59,36 +59,16 @@ class LookupComboBox;
 class LookupComboBoxItem;
 }
 
-// The system command message that the maximise handling receives: the
-// command in CmdType (its lowest four bits carry how the request was made),
-// and the result the handler leaves.
-struct TWMSysCommand {
-    uint32_t CmdType = 0;
-    intptr_t Result = 0;
-};
-
-constexpr uint32_t SC_MINIMIZE = 0xF020;
-constexpr uint32_t SC_MAXIMIZE = 0xF030;
-constexpr uint32_t SC_CLOSE = 0xF060;
-constexpr uint32_t SC_RESTORE = 0xF120;
-constexpr uint32_t SC_MOVE = 0xF010;
-constexpr uint32_t HTCAPTION_DOUBLE_CLICK = 0x0002;   // low bits of a caption double click
-
-// What distinguishes the two window classes.
-struct ImportWindowDesign {
-    imp::Layout layout;
-    QString storedCaption;                    // replaced at creation
-    int getFileTop;                           // top of btnGetFile in PnlTop
-    std::array<int, 15> detailWidths;         // gvDetail's visible columns, in order
-};
-
 class TImportWindow : public QMdiSubWindow {
     Q_OBJECT
     Q_PROPERTY(bool actionRunning READ actionRunning)
 public:
+    // A window of the layout; the layouts with a class of their own are made
+    // as that class (ImportWindowFactory).
+    TImportWindow(TfmMain *owner, imp::Layout layout);
     ~TImportWindow() override;
 
-    imp::Layout layout() const { return m_design.layout; }
+    imp::Layout layout() const { return m_spec.layout; }
     // Read-only views of the context copied at creation.
     const QString &bizType() const { return lBizType; }
     const QString &customerTable() const { return vBizType; }
@@ -168,7 +148,7 @@ public:
 
     // --- event handlers that the form names, in their order
     void FormDestroy();
-    enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+    using TCloseAction = ::TCloseAction;
     void FormClose(TCloseAction &Action);
     void FormCreate();
     void btnGetFileClick();
@@ -195,8 +175,6 @@ public:
     bool actionRunning() const { return FActionDepth > 0; }
 
 protected:
-    TImportWindow(TfmMain *owner, ImportWindowDesign design);
-
     void closeEvent(QCloseEvent *e) override;
     void changeEvent(QEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
@@ -237,7 +215,7 @@ private:
     void DefaultSysCommand(const TWMSysCommand &Message);
     void postSysCommand(uint32_t cmd);
 
-    ImportWindowDesign m_design;
+    const imp::LayoutSpec &m_spec;
     QPointer<TfmMain> m_owner;
     QPointer<TBarListWindows> m_windowList;
     bool m_controlsDetached = false;
@@ -256,6 +234,10 @@ private:
     QString ACaption;
     plat::Variant ComServer;
     plat::Variant BizObject;
+    // The two working lists of one action, null between actions. A load
+    // holds the header file's lines in lSLM and the detail file's lines in
+    // lSLD; a verification collects the current document's messages in lSLM
+    // and the current line's messages in lSLD.
     std::unique_ptr<QStringList> lSLM;
     std::unique_ptr<QStringList> lSLD;
     std::unique_ptr<plat::TextLines> lHeaderLines;

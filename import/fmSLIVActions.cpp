@@ -1,6 +1,7 @@
 // The import window's commands that act on loaded documents: verification,
 // posting, the marking commands, and the auxiliary methods they share.
 #include "framework/KestrovaRoutines.h"
+#include "import/DocumentTypes.h"
 #include "import/ImportRules.h"
 #include "import/ImportWindow.h"
 #include "platform/core/Errors.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridTableView.h"
+#include "platform/ui/InputHold.h"
 #include "platform/ui/LookupComboBox.h"
 #include "shell/BizAppCalls.h"
 #include "shell/fmMainUnit.h"
@@ -27,65 +29,6 @@
 using plat::Variant;
 
 namespace {
-
-bool isUserInput(QEvent::Type t)
-{
-    switch (t) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Keeps the user's input away from one window (its grids, editors, buttons,
-// menus and title bar) while a run of that window lets messages through;
-// input to every other window goes on as usual. A dialog that the run itself
-// opens (the "Done" box, an error box) keeps its input. Input held back is
-// dropped, not replayed.
-class InputHold : public QObject {
-public:
-    explicit InputHold(QObject *window) : m_window(window) { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
-    InputHold(const InputHold &) = delete;
-    InputHold &operator=(const InputHold &) = delete;
-
-protected:
-    bool eventFilter(QObject *target, QEvent *e) override
-    {
-        if (!isUserInput(e->type()))
-            return false;
-        for (QObject *o = target; o; o = o->parent()) {
-            if (o == m_window)
-                return true;
-            if (qobject_cast<QDialog *>(o))
-                return false;
-        }
-        return false;
-    }
-
-private:
-    QPointer<QObject> m_window;
-};
 
 TfmProgressBar &progressWindow()
 {
@@ -179,13 +122,7 @@ void putTaxInclusive(const Variant &dataSet, bool isNBoolean)
 
 QString descriptionOf(const QString &bizType)
 {
-    if (bizType == QLatin1String("SL_SO"))
-        return QStringLiteral("Sales Order");
-    if (bizType == QLatin1String("SL_IV"))
-        return QStringLiteral("Sales");
-    if (bizType == QLatin1String("SL_CN"))
-        return QStringLiteral("Sales Returned");
-    throw plat::Exception(QStringLiteral("Unknown document type '%1'").arg(bizType));
+    return QString::fromLatin1(imp::DocumentTypeOf(bizType).postingDescription);
 }
 
 } // namespace
@@ -231,7 +168,7 @@ void TImportWindow::btnVerifyClick()
     if (actionRunning())
         return;
     ActionScope running(*this);
-    InputHold hold(this);
+    plat::ui::InputHold hold(this);
     mainWindow().ShowWait([this] { VerifyDocuments(); });
 }
 
@@ -279,7 +216,7 @@ void TImportWindow::VerifyDocuments()
     };
 
     auto verifyDocument = [&] {
-        const QString documents = lBizType != QLatin1String("SL_SO") ? vBizType : lBizType;
+        const QString documents = QString::fromLatin1(imp::DocumentTypeOf(lBizType).duplicateTable);
         if (main.VerifyRecord(documents, QStringLiteral("DocNo"), QString(), field(cdsMain, "DocNo")->value()))
             *lSLM << QStringLiteral("Document Already Existed");
         const QString retailer = field(cdsMain, "CompanyName")->asString();
@@ -357,7 +294,7 @@ void TImportWindow::btnPostClick()
     if (actionRunning())
         return;
     ActionScope running(*this);
-    InputHold hold(this);
+    plat::ui::InputHold hold(this);
     mainWindow().ShowWait([this] { PostDocuments(); });
 }
 
@@ -415,7 +352,7 @@ void TImportWindow::PostDocuments()
                     const QString location = textOf(edLocation->editValue());
                     if (!plat::Trim(location).isEmpty())
                         putField(lDetailDataSet, QStringLiteral("Location"), S_AsString, Variant(location));
-                    if (lBizType == QLatin1String("SL_CN"))
+                    if (imp::DocumentTypeOf(lBizType).linesCarryDescription2)
                         putField(lDetailDataSet, QStringLiteral("Description2"), S_AsString,
                                  Variant(field(cdsDetail, "Description2")->asString()));
                     putField(lDetailDataSet, QStringLiteral("Qty"), S_Value, Variant(field(cdsDetail, "Qty")->asCurrency()));

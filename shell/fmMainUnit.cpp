@@ -157,26 +157,6 @@ void TfmMain::buildMenus()
     connect(dxbb_CloseAll, &QAction::triggered, this, handler([this] { dxbb_CloseAllClick(); }));
     connect(dxbb_Exit, &QAction::triggered, this, handler([this] { close(); }));
 
-    dxbsi_Sales1 = bar->addMenu(QStringLiteral("Sales 1 - Old Format"));
-    dxbsi_Sales1->setObjectName(QStringLiteral("dxbsi_Sales1"));
-    dxbbSLSO1 = makeEntry(this, "dxbbSLSO1", QStringLiteral("Sales Oder 1..."), QStringLiteral("Sales Oder 1"));
-    dxbb_SLIV1 = makeEntry(this, "dxbb_SLIV1", QStringLiteral("Invoice 1..."), QStringLiteral("Invoice 1"));
-    dxbb_SLCN1 = makeEntry(this, "dxbb_SLCN1", QStringLiteral("Credit Note 1..."), QStringLiteral("Credit Note 1"));
-    dxbsi_Sales1->addActions({dxbbSLSO1, dxbb_SLIV1, dxbb_SLCN1});
-    connect(dxbbSLSO1, &QAction::triggered, this, handler([this] { dxbbSLSO1Click(); }));
-    connect(dxbb_SLIV1, &QAction::triggered, this, handler([this] { dxbb_SLIV1Click(); }));
-    connect(dxbb_SLCN1, &QAction::triggered, this, handler([this] { dxbb_SLCN1Click(); }));
-
-    dxbsi_Sales2 = bar->addMenu(QStringLiteral("&Sales 2 -New  Format"));
-    dxbsi_Sales2->setObjectName(QStringLiteral("dxbsi_Sales2"));
-    dxbbSLSO2 = makeEntry(this, "dxbbSLSO2", QStringLiteral("Sales Order 2..."), QStringLiteral("Sales Order 2..."));
-    dxbb_SLIV2 = makeEntry(this, "dxbb_SLIV2", QStringLiteral("Invoice 2..."), QStringLiteral("Invoice 2"));
-    dxbb_SLCN2 = makeEntry(this, "dxbb_SLCN2", QStringLiteral("Credit Note 2..."), QStringLiteral("Credit Note 2"));
-    dxbsi_Sales2->addActions({dxbbSLSO2, dxbb_SLIV2, dxbb_SLCN2});
-    connect(dxbbSLSO2, &QAction::triggered, this, handler([this] { dxbbSLSO2Click(); }));
-    connect(dxbb_SLIV2, &QAction::triggered, this, handler([this] { dxbb_SLIV2Click(); }));
-    connect(dxbb_SLCN2, &QAction::triggered, this, handler([this] { dxbb_SLCN2Click(); }));
-
     dxbsi_Tools = bar->addMenu(QStringLiteral("&Tools"));
     dxbsi_Tools->setObjectName(QStringLiteral("dxbsi_Tools"));
     dxbb_Options = makeEntry(this, "dxbb_Options", QStringLiteral("Options..."), QStringLiteral("Options"));
@@ -528,7 +508,7 @@ QMdiSubWindow *TfmMain::ActiveMDIChild() const
     return m_mdiArea->activeSubWindow();
 }
 
-void TfmMain::createImportWindow(ImportLayout layout, const QString &caption, const QString &bizType,
+void TfmMain::createImportWindow(int layout, const QString &caption, const QString &bizType,
                                  const QString &customerTable)
 {
     lCaption = caption;
@@ -553,34 +533,50 @@ void TfmMain::createImportWindow(ImportLayout layout, const QString &caption, co
     updateWindowActions();
 }
 
+void TfmMain::openImportEntry(const QString &name)
+{
+    for (const ImportMenu &menu : std::as_const(m_importMenus)) {
+        for (const ImportMenuEntry &entry : menu.entries) {
+            if (entry.name != name)
+                continue;
+            // Copies: the window's creation may register other menus.
+            const ImportMenuEntry chosen = entry;
+            const int layout = menu.layout;
+            createImportWindow(layout, chosen.windowCaption, chosen.bizType, chosen.customerTable);
+            return;
+        }
+    }
+    throw plat::Exception(QStringLiteral("No import window is available in this program."));
+}
+
 void TfmMain::dxbbSLSO1Click()
 {
-    createImportWindow(ImportLayout::Old, QStringLiteral("Sales Order 1 - Old..."), QStringLiteral("SL_SO"), QString());
+    openImportEntry(QStringLiteral("dxbbSLSO1"));
 }
 
 void TfmMain::dxbb_SLIV1Click()
 {
-    createImportWindow(ImportLayout::Old, QStringLiteral("Invoice 1 - Old..."), QStringLiteral("SL_IV"), QStringLiteral("AR_IV"));
+    openImportEntry(QStringLiteral("dxbb_SLIV1"));
 }
 
 void TfmMain::dxbb_SLCN1Click()
 {
-    createImportWindow(ImportLayout::Old, QStringLiteral("Credit Note 1 - Old..."), QStringLiteral("SL_CN"), QStringLiteral("AR_CN"));
+    openImportEntry(QStringLiteral("dxbb_SLCN1"));
 }
 
 void TfmMain::dxbbSLSO2Click()
 {
-    createImportWindow(ImportLayout::New, QStringLiteral("Sales Order 2 - New..."), QStringLiteral("SL_SO"), QString());
+    openImportEntry(QStringLiteral("dxbbSLSO2"));
 }
 
 void TfmMain::dxbb_SLIV2Click()
 {
-    createImportWindow(ImportLayout::New, QStringLiteral("Invoice 2 - New..."), QStringLiteral("SL_IV"), QStringLiteral("AR_IV"));
+    openImportEntry(QStringLiteral("dxbb_SLIV2"));
 }
 
 void TfmMain::dxbb_SLCN2Click()
 {
-    createImportWindow(ImportLayout::New, QStringLiteral("Credit Note 2 - New..."), QStringLiteral("SL_CN"), QStringLiteral("AR_CN"));
+    openImportEntry(QStringLiteral("dxbb_SLCN2"));
 }
 
 void TfmMain::dxBarListWindowsGetData()
@@ -749,6 +745,37 @@ void TfmMain::minimizeAll()
 }
 
 // ---------------------------------------------------------------- seams
+
+void TfmMain::setImportMenus(const QList<ImportMenu> &menus)
+{
+    for (const QPointer<QMenu> &menu : std::as_const(m_importMenuObjects))
+        delete menu.data();   // its entries go with it
+    m_importMenuObjects.clear();
+    m_importMenus = menus;
+    QMenuBar *bar = menuBar();
+    for (const ImportMenu &m : menus) {
+        auto *menu = new QMenu(m.caption, bar);
+        menu->setObjectName(m.name);
+        bar->insertMenu(dxbsi_Tools->menuAction(), menu);
+        for (const ImportMenuEntry &e : m.entries) {
+            auto *entry = new QAction(e.caption, menu);
+            entry->setObjectName(e.name);
+            entry->setStatusTip(e.hint);
+            menu->addAction(entry);
+            connect(entry, &QAction::triggered, this, handler([this, name = e.name] { openImportEntry(name); }));
+        }
+        m_importMenuObjects << menu;
+    }
+    // The menus and entries that the form names.
+    dxbsi_Sales1 = findChild<QMenu *>(QStringLiteral("dxbsi_Sales1"));
+    dxbsi_Sales2 = findChild<QMenu *>(QStringLiteral("dxbsi_Sales2"));
+    dxbbSLSO1 = findChild<QAction *>(QStringLiteral("dxbbSLSO1"));
+    dxbb_SLIV1 = findChild<QAction *>(QStringLiteral("dxbb_SLIV1"));
+    dxbb_SLCN1 = findChild<QAction *>(QStringLiteral("dxbb_SLCN1"));
+    dxbbSLSO2 = findChild<QAction *>(QStringLiteral("dxbbSLSO2"));
+    dxbb_SLIV2 = findChild<QAction *>(QStringLiteral("dxbb_SLIV2"));
+    dxbb_SLCN2 = findChild<QAction *>(QStringLiteral("dxbb_SLCN2"));
+}
 
 void TfmMain::setImportWindowFactory(ImportWindowFactory factory)
 {

@@ -5,11 +5,13 @@
 // (the server object, the options path, the build flag, the context of the
 // next import window).
 //
-// Call order: construct (runs FormCreate), then show; the first showing runs
-// CheckLogin, focus or not, and so does every return of the focus from another
-// window of the program (not from another program, a menu or a tool tip). Import windows exist only once a menu entry has
-// asked the registered import-window factory for one, so the progress window
-// and the data module must exist before the first menu click.
+// Call order: construct (runs FormCreate), then register the import menus and
+// the import-window factory (the program entry does, through the import
+// library), then show; the first showing runs CheckLogin, focus or not, and
+// so does every return of the focus from another window of the program (not
+// from another program, a menu or a tool tip). Import windows exist only once
+// a menu entry has asked the registered factory for one, so the progress
+// window and the data module must exist before the first menu click.
 // Invariants: no handler lets an exception reach the event loop (each runs
 // inside the application object's guard); the five standard window entries
 // are enabled exactly while a child window is open.
@@ -18,6 +20,8 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -39,14 +43,31 @@ namespace plat::ui {
 class MemoPopupItem;
 }
 
-// The column layout of the distributor's files an import window reads.
-enum class ImportLayout { Old, New };
+// An entry of an import menu as the import library describes it: its text,
+// and the context that the window it opens copies.
+struct ImportMenuEntry {
+    QString name;            // the entry's object name ("dxbbSLSO1")
+    QString caption;
+    QString hint;
+    QString windowCaption;   // becomes lCaption
+    QString bizType;         // becomes lBizType
+    QString customerTable;   // becomes vBizType
+};
 
-// Creates an import window of the layout, owned by the main window. The window
-// copies the main window's context while it is created. It may be a plain
-// widget (the main window then puts it into a child window of its own) or a
-// QMdiSubWindow already added to MDIArea; either way the main window shows it.
-using ImportWindowFactory = std::function<QWidget *(ImportLayout layout, TfmMain *owner)>;
+// One import menu per file layout; the menus follow the File menu in order.
+struct ImportMenu {
+    QString name;            // the menu's object name ("dxbsi_Sales1")
+    QString caption;
+    int layout = 0;          // the import library's own value, handed back to the factory
+    QList<ImportMenuEntry> entries;
+};
+
+// Creates an import window for the layout value of a menu, owned by the main
+// window. The window copies the main window's context while it is created. It
+// may be a plain widget (the main window then puts it into a child window of
+// its own) or a QMdiSubWindow already added to MDIArea; either way the main
+// window shows it.
+using ImportWindowFactory = std::function<QWidget *(int layout, TfmMain *owner)>;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -87,21 +108,22 @@ public:
     QMdiSubWindow *MDIChildren(int index) const;
     QMdiSubWindow *ActiveMDIChild() const;
 
-    // --- components
+    // --- components; the import menus and their entries exist once
+    // setImportMenus has made them
     QMenu *dxbsi_File;
-    QMenu *dxbsi_Sales1;
-    QMenu *dxbsi_Sales2;
+    QMenu *dxbsi_Sales1 = nullptr;
+    QMenu *dxbsi_Sales2 = nullptr;
     QMenu *dxbsi_Tools;
     QMenu *dxbsi_Window;
     QMenu *dxbsi_Help;
     QAction *dxbb_CloseAll;
     QAction *dxbb_Exit;
-    QAction *dxbbSLSO1;
-    QAction *dxbb_SLIV1;
-    QAction *dxbb_SLCN1;
-    QAction *dxbbSLSO2;
-    QAction *dxbb_SLIV2;
-    QAction *dxbb_SLCN2;
+    QAction *dxbbSLSO1 = nullptr;
+    QAction *dxbb_SLIV1 = nullptr;
+    QAction *dxbb_SLCN1 = nullptr;
+    QAction *dxbbSLSO2 = nullptr;
+    QAction *dxbb_SLIV2 = nullptr;
+    QAction *dxbb_SLCN2 = nullptr;
     QAction *dxbb_Options;
     QAction *WindowArrange1;
     QAction *WindowCascade1;
@@ -150,7 +172,13 @@ public:
     void dxbb_AboutClick();
     void dxbb_UserGuideClick();
 
+    // Opens the window of the import menu entry of that name. Raises
+    // plat::Exception when no such entry or no factory was registered.
+    void openImportEntry(const QString &name);
+
     // --- seams the program entry (and tests) set
+    // Replaces the import menus with these, each entry opening its window.
+    void setImportMenus(const QList<ImportMenu> &menus);
     void setImportWindowFactory(ImportWindowFactory factory);
     void setClock(std::function<plat::DateTime()> now);
 
@@ -163,7 +191,7 @@ private:
     void buildMenus();
     void buildClientArea();
     void buildStatusBar();
-    void createImportWindow(ImportLayout layout, const QString &caption, const QString &bizType,
+    void createImportWindow(int layout, const QString &caption, const QString &bizType,
                             const QString &customerTable);
     void rebuildWindowListEntries();
     void updateWindowActions();
@@ -181,6 +209,8 @@ private:
     QMdiArea *m_mdiArea = nullptr;
     QList<QAction *> m_windowListEntries;
     QAction *m_windowListSeparator = nullptr;
+    QList<ImportMenu> m_importMenus;
+    QList<QPointer<QMenu>> m_importMenuObjects;
     ImportWindowFactory m_importFactory;
     std::function<plat::DateTime()> m_now;
     // What took the focus after this window last had it, recorded as the focus

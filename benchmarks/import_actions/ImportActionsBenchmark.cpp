@@ -29,7 +29,7 @@
 #include "bizapp/Home.h"
 #include "framework/KestrovaRoutines.h"
 #include "import/ImportWindow.h"
-#include "import/fmSLIVUnit.h"
+#include "import/ImportWindowFactory.h"
 #include "platform/automation/Automation.h"
 #include "platform/core/Regional.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -327,7 +327,7 @@ struct Program {
         fmProgressBar = new TfmProgressBar;
         dmKestrova = new TdmKestrova;
         fmMain = new TfmMain;
-        fmMain->setImportWindowFactory([](ImportLayout, TfmMain *owner) -> QWidget * { return new TfmSLIV(owner); });
+        RegisterImportWindows(*fmMain);
         fmMain->sOptionPath = store;
         fmMain->resize(1200, 800);
         fmMain->show();

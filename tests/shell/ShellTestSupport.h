@@ -35,8 +35,31 @@ private:
     plat::ScriptedDialogs *m_dialogs;
 };
 
+// The layout values of the two import menus that the stand-in registers.
+constexpr int kOldLayout = 1;
+constexpr int kNewLayout = 0;
+
+// The import menus as the import library registers them.
+inline QList<ImportMenu> ImportMenus()
+{
+    auto entry = [](const char *name, const char *caption, const char *hint, const char *windowCaption,
+                    const char *bizType, const char *customerTable) {
+        return ImportMenuEntry{name, caption, hint, windowCaption, bizType, customerTable};
+    };
+    return {
+        {"dxbsi_Sales1", "Sales 1 - Old Format", kOldLayout,
+         {entry("dxbbSLSO1", "Sales Oder 1...", "Sales Oder 1", "Sales Order 1 - Old...", "SL_SO", ""),
+          entry("dxbb_SLIV1", "Invoice 1...", "Invoice 1", "Invoice 1 - Old...", "SL_IV", "AR_IV"),
+          entry("dxbb_SLCN1", "Credit Note 1...", "Credit Note 1", "Credit Note 1 - Old...", "SL_CN", "AR_CN")}},
+        {"dxbsi_Sales2", "&Sales 2 -New  Format", kNewLayout,
+         {entry("dxbbSLSO2", "Sales Order 2...", "Sales Order 2...", "Sales Order 2 - New...", "SL_SO", ""),
+          entry("dxbb_SLIV2", "Invoice 2...", "Invoice 2", "Invoice 2 - New...", "SL_IV", "AR_IV"),
+          entry("dxbb_SLCN2", "Credit Note 2...", "Credit Note 2", "Credit Note 2 - New...", "SL_CN", "AR_CN")}},
+    };
+}
+
 struct CreatedWindow {
-    ImportLayout layout;
+    int layout;
     QString caption;
     QString bizType;
     QString customerTable;
@@ -73,7 +96,8 @@ private:
     std::vector<QString> *m_closeLog;
 };
 
-// The factory the program entry would register, recording what it creates.
+// The menus and the factory the program entry would register, the factory
+// recording what it creates.
 struct RecordingFactory {
     std::vector<CreatedWindow> created;
     std::vector<StubImportWindow *> windows;
@@ -81,7 +105,8 @@ struct RecordingFactory {
 
     void install(TfmMain &main)
     {
-        main.setImportWindowFactory([this](ImportLayout layout, TfmMain *owner) -> QWidget * {
+        main.setImportMenus(ImportMenus());
+        main.setImportWindowFactory([this](int layout, TfmMain *owner) -> QWidget * {
             created.push_back({layout, owner->lCaption, owner->lBizType, owner->vBizType});
             auto *w = new StubImportWindow(owner, &closed);
             w->setObjectName(QStringLiteral("window%1").arg(created.size()));

@@ -2,16 +2,13 @@
 // progress window and the data module, in that order, then the message loop
 // until the main window closes. The program reads no command-line option.
 #include "bizapp/BizApp.h"
+#include "import/ImportWindowFactory.h"
 #include "platform/ui/Application.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/KestrovaComLookupUnit.h"
 #include "shell/dmKestrovaUnit.h"
 #include "shell/fmMainUnit.h"
 #include "shell/fmProgressBarUnit.h"
-
-#ifdef KESTROVA_WITH_IMPORT_WINDOWS
-#include "import/ImportWindowFactory.h"
-#endif
 
 #include <QApplication>
 #include <memory>
@@ -26,9 +23,7 @@ int main(int argc, char **argv)
 
     auto mainWindow = std::make_unique<TfmMain>();
     fmMain = mainWindow.get();
-#ifdef KESTROVA_WITH_IMPORT_WINDOWS
     RegisterImportWindows(*fmMain);
-#endif
     auto progressWindow = std::make_unique<TfmProgressBar>();
     fmProgressBar = progressWindow.get();
     auto dataModule = std::make_unique<TdmKestrova>();

@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, WorkingDateTakesOnlyADate)
 struct MenuCase {
     const char *name;
     QAction *TfmMain::*entry;
-    ImportLayout layout;
+    int layout;
     QString caption;
     QString bizType;
     QString customerTable;
@@ -208,12 +208,12 @@ struct MenuCase {
 TEST_F(MainWindowTest, EachImportEntryOpensItsKindOfWindow)
 {
     const std::vector<MenuCase> cases = {
-        {"Sales Oder 1", &TfmMain::dxbbSLSO1, ImportLayout::Old, "Sales Order 1 - Old...", "SL_SO", ""},
-        {"Invoice 1", &TfmMain::dxbb_SLIV1, ImportLayout::Old, "Invoice 1 - Old...", "SL_IV", "AR_IV"},
-        {"Credit Note 1", &TfmMain::dxbb_SLCN1, ImportLayout::Old, "Credit Note 1 - Old...", "SL_CN", "AR_CN"},
-        {"Sales Order 2", &TfmMain::dxbbSLSO2, ImportLayout::New, "Sales Order 2 - New...", "SL_SO", ""},
-        {"Invoice 2", &TfmMain::dxbb_SLIV2, ImportLayout::New, "Invoice 2 - New...", "SL_IV", "AR_IV"},
-        {"Credit Note 2", &TfmMain::dxbb_SLCN2, ImportLayout::New, "Credit Note 2 - New...", "SL_CN", "AR_CN"},
+        {"Sales Oder 1", &TfmMain::dxbbSLSO1, kOldLayout, "Sales Order 1 - Old...", "SL_SO", ""},
+        {"Invoice 1", &TfmMain::dxbb_SLIV1, kOldLayout, "Invoice 1 - Old...", "SL_IV", "AR_IV"},
+        {"Credit Note 1", &TfmMain::dxbb_SLCN1, kOldLayout, "Credit Note 1 - Old...", "SL_CN", "AR_CN"},
+        {"Sales Order 2", &TfmMain::dxbbSLSO2, kNewLayout, "Sales Order 2 - New...", "SL_SO", ""},
+        {"Invoice 2", &TfmMain::dxbb_SLIV2, kNewLayout, "Invoice 2 - New...", "SL_IV", "AR_IV"},
+        {"Credit Note 2", &TfmMain::dxbb_SLCN2, kNewLayout, "Credit Note 2 - New...", "SL_CN", "AR_CN"},
     };
     // Invoices first, so that the sales orders show that the customer table
     // of the window before is not kept.
@@ -235,7 +235,7 @@ TEST_F(MainWindowTest, EachImportEntryOpensItsKindOfWindow)
 
 TEST_F(MainWindowTest, AFailedCreationIsShownAndKeepsTheContext)
 {
-    window->setImportWindowFactory([](ImportLayout, TfmMain *) -> QWidget * {
+    window->setImportWindowFactory([](int, TfmMain *) -> QWidget * {
         throw plat::EFOpenError(QStringLiteral("Cannot open file \"x\". No such file"));
     });
     window->dxbb_SLCN2->trigger();

@@ -109,4 +109,4 @@ TEST_F(Menus, GetUserGuideHandsTheGuidesSecureAddressToTheDesktop)
 
 } // namespace
 
-#include "test_menus.moc"
+#include "MenusTest.moc"
