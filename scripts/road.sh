@@ -203,14 +203,27 @@ menu_command() {
 
 main_window() { await '^Kestrova Financial Accounting Mirandel Text Import - '; }
 
-# choose REGEX PATH: answers a file dialog with a typed path
+# choose REGEX PATH: answers a file dialog with a typed path. On a busy
+# machine the dialog's completer can eat typed keys; the dialog then says the
+# file is not found, and the path is typed again over the whole field.
 choose() {
-  local w
+  local w attempt deadline
   w=$(await "$1") || return 1
-  focus "$w" || return 1
-  echo "$(date +%T.%3N) types $2"
-  xdotool type --delay 5 "$2"
-  xdotool key Return
+  for attempt in 1 2 3; do
+    focus "$w" || return 1
+    echo "$(date +%T.%3N) types $2 (attempt $attempt)"
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$2"
+    xdotool key Return
+    deadline=$((SECONDS + 5))
+    while [ $SECONDS -lt $deadline ]; do
+      [ -z "$(find_window "$1")" ] && return 0
+      sleep 0.1
+    done
+    # The focus is elsewhere only while the dialog's "not found" box is up.
+    [ "$(xdotool getwindowfocus 2>/dev/null)" != "$w" ] && xdotool key Return
+    sleep 0.3
+  done
   gone "$1"
 }
 
