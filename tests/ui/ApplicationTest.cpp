@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -159,4 +160,29 @@ TEST(Dialogs, ScriptedDialogsAnswerInOrderAndRecord)
     ASSERT_EQ(d.asked.size(), 6u);
     EXPECT_EQ(d.asked[0].text, QStringLiteral("Select the Header file..."));
     EXPECT_EQ(d.messages(), QStringList{QStringLiteral("Done")});
+}
+
+TEST(Application, AWindowThatGoesWithTheFocusHandsItBackToItsOwner)
+{
+    (void)plat::Application::instance();
+    auto waitFor = [](const QWindow *w) {
+        for (int i = 0; i < 100 && QGuiApplication::focusWindow() != w; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    waitFor(owner.windowHandle());
+    ASSERT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
+
+    auto *dialog = new QWidget(&owner, Qt::Dialog);
+    dialog->show();
+    dialog->activateWindow();
+    waitFor(dialog->windowHandle());
+    ASSERT_EQ(QGuiApplication::focusWindow(), dialog->windowHandle());
+
+    dialog->hide();
+    delete dialog;
+    waitFor(owner.windowHandle());
+    EXPECT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
 }
