@@ -1,6 +1,7 @@
 #include "import/ImportWindow.h"
 
 #include "framework/KestrovaRoutines.h"
+#include "import/ImportChecks.h"
 #include "import/ImportCutting.h"
 #include "import/ImportTables.h"
 #include "platform/automation/Automation.h"
@@ -545,13 +546,19 @@ void TImportWindow::btnGetFileClick()
     lHeaderLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*headerFile));
     lDetailLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*detailFile));
     UnLinkData();
+    imp::UnmatchedLines unmatched;
     try {
         mainWindow().ShowWait([this] { LoadDocuments(); });
+        // Counted while the lines table still holds every line.
+        unmatched = imp::LinesWithoutDocument(*cdsMain, *cdsDetail);
     } catch (...) {
         finishLoad(false);
         throw;
     }
     finishLoad(true);
+    // The link shows no such line under any document: the user is told.
+    if (unmatched.count > 0)
+        plat::Dialogs::current().showInformation(this, imp::UnmatchedLinesText(unmatched));
 }
 
 void TImportWindow::LoadDocuments()

@@ -2,6 +2,7 @@
 // posting, the marking commands, and the auxiliary methods they share.
 #include "framework/KestrovaRoutines.h"
 #include "import/DocumentTypes.h"
+#include "import/ImportChecks.h"
 #include "import/ImportRules.h"
 #include "import/ImportWindow.h"
 #include "platform/core/Errors.h"
@@ -88,6 +89,7 @@ public:
         if (!m_error)
             m_error = std::move(e);
     }
+    bool failed() const { return bool(m_error); }
     void finish()
     {
         if (m_error)
@@ -230,12 +232,34 @@ void TImportWindow::VerifyDocuments()
             *lSLM << QStringLiteral("No Company Code Found");
             field(cdsMain, "Checked")->setAsString(QStringLiteral("F"));
         }
+        // Posted, it would be a document of the Rounding line alone.
+        if (cdsDetail->isEmpty()) {
+            *lSLM << QStringLiteral("No Detail Line");
+            field(cdsMain, "Checked")->setAsString(QStringLiteral("F"));
+        }
         if (lSLM->isEmpty())
             *lSLM << QStringLiteral("Ok");
         field(cdsMain, "Status")->setAsString(imp::StatusText(*lSLM));
         cdsDetail->first();
         while (!cdsDetail->eof()) {
             verifyLine();
+            cdsDetail->next();
+        }
+    };
+
+    // Lines join their document by number alone: documents that share a
+    // number would each take the lines of all of them. Neither is looked up.
+    auto markDuplicate = [&] {
+        *lSLM << QStringLiteral("Duplicate Document No. in File");
+        const QString status = imp::StatusText(*lSLM);
+        cdsMain->edit();
+        field(cdsMain, "Status")->setAsString(status);
+        field(cdsMain, "Checked")->setAsString(QStringLiteral("F"));
+        cdsDetail->first();
+        while (!cdsDetail->eof()) {
+            cdsDetail->edit();
+            field(cdsDetail, "Status")->setAsString(status);
+            cdsDetail->post();
             cdsDetail->next();
         }
     };
@@ -251,6 +275,7 @@ void TImportWindow::VerifyDocuments()
         mainLocked = true;
         gvDetail->beginUpdate();
         detailLocked = true;
+        const QSet<QString> repeated = imp::RepeatedDocumentNumbers(*cdsMain);
         int counter = 0;
         ProgressPace pace;
         cdsMain->first();
@@ -262,8 +287,12 @@ void TImportWindow::VerifyDocuments()
                              counter);
                 plat::Application::instance().processMessages();
             }
-            if (field(cdsMain, "Checked")->asString() == QLatin1String("T"))
-                verifyDocument();
+            if (field(cdsMain, "Checked")->asString() == QLatin1String("T")) {
+                if (repeated.contains(field(cdsMain, "DocNo")->asString()))
+                    markDuplicate();
+                else
+                    verifyDocument();
+            }
             lSLM->clear();
             lSLD->clear();
             cdsMain->next();
@@ -283,7 +312,8 @@ void TImportWindow::VerifyDocuments()
         cdsMain->first();
     });
     closing.step([&] { progressWindow().hide(); });
-    btnPost->setEnabled(true);
+    // Only a run that checked every document makes them postable.
+    btnPost->setEnabled(!closing.failed());
     closing.finish();
 }
 
@@ -325,7 +355,9 @@ void TImportWindow::PostDocuments()
                 // pass left them to paint is painted now.
                 plat::Application::instance().processMessages();
             }
-            if (field(cdsMain, "Checked")->asString() == QLatin1String("T")) {
+            // A document without lines, marked again by hand, is passed over
+            // as an unmarked one: it would be the Rounding line alone.
+            if (field(cdsMain, "Checked")->asString() == QLatin1String("T") && !cdsDetail->isEmpty()) {
                 BizObject.call(QStringLiteral("New"));
                 const QString project = textOf(edProject->editValue());
                 const bool withProject = !plat::Trim(project).isEmpty();

@@ -322,7 +322,8 @@ road() {
 }
 
 # The documents the road posts: every good document of each window but the
-# last one of the file, which the road unmarks.
+# last one of the file, which the road unmarks, and the two documents of the
+# invoice files that share a number, which verification unmarks.
 expected_documents() {
   cat <<'EOF'
 SL_CN 002402001
@@ -332,20 +333,17 @@ SL_IV 002401002
 SL_IV 002401004
 SL_IV 002401005
 SL_IV 002401007
-SL_IV 002401008
 SL_IV IV2401001
 SL_IV IV2401002
 SL_IV IV2401004
 SL_IV IV2401005
 SL_IV IV2401007
-SL_IV IV2401008
 SL_SO 002402001
 SL_SO IV2401001
 SL_SO IV2401002
 SL_SO IV2401004
 SL_SO IV2401005
 SL_SO IV2401007
-SL_SO IV2401008
 EOF
 }
 

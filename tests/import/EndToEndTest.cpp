@@ -39,6 +39,7 @@ protected:
 };
 
 const QString kAlready = QStringLiteral("Document Already Existed\r\n");
+const QString kDuplicate = QStringLiteral("Duplicate Document No. in File\r\n");
 
 TEST_F(EndToEnd, InvoicesOfTheNewLayout)
 {
@@ -53,14 +54,14 @@ TEST_F(EndToEnd, InvoicesOfTheNewLayout)
     EXPECT_EQ(dialogs->asked[1].text, "Select the Detail file...");
 
     verifyThenPost(w, [&] {
+        // Two documents share the number IV2401008: verification unmarks both.
         EXPECT_EQ(column(w->cdsMain, "Status"),
                   (QStringList{"Ok\r\n", "Ok\r\n", "No Company Code Found\r\n", "Ok\r\n", "Ok\r\n", "Ok\r\n", "Ok\r\n",
-                               "Ok\r\n", "Ok\r\n"}));
-        EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFTTT");
-        // Two documents share the number IV2401008: the second would be
-        // refused, so the user unmarks it.
-        clearMarkOfRow(w, 8);
-        EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFTTF");
+                               kDuplicate, kDuplicate}));
+        EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFTFF");
+        // The user keeps IV2401007 back.
+        clearMarkOfRow(w, 6);
+        EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFFFF");
     });
     EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
 
@@ -78,26 +79,18 @@ TEST_F(EndToEnd, InvoicesOfTheNewLayout)
                   "  MIR-1015|2|PCS||SR|30|1.8|" + tail,
                   "IV2401005|2024-01-17|300-E001|P-NORTH|Sales|34.2",
                   "  MIR-1007|12|PCS|1.8|SR|34.2|2.05|" + tail,
-                  "IV2401007|2024-01-18|300-G001|P-NORTH|Sales|33.35",
-                  "  MIR-1011|7|PCS||SR|11.11|0.67|" + tail,
-                  "  MIR-1012|7|PCS||SR|22.22|1.33|" + tail,
-                  "  Rounding|1|NULL|NULL|NULL|0.02|0|NULL|NULL|0.02|False|NULL",
-                  "IV2401008|2024-01-18|300-K001|P-NORTH|Sales|150",
-                  "  MIR-1013|5|CTN||SR|150|9|" + tail,
-                  "  MIR-1014|10|PCS||SR|25|1.5|" + tail,
-                  "  Rounding|1|NULL|NULL|NULL|-25|0|NULL|NULL|-25|False|NULL",
               }));
     EXPECT_EQ(rowsOf("SELECT DocNo, Code, DocAmt FROM AR_IV ORDER BY DocNo"),
               (QStringList{"IV2401001|300-A001|60.5", "IV2401002|300-B001|80.25", "IV2401004|300-C001|102",
-                           "IV2401005|300-E001|34.2", "IV2401007|300-G001|33.35", "IV2401008|300-K001|150"}));
+                           "IV2401005|300-E001|34.2"}));
 
     // A second verification finds the posted documents; it verifies only the
     // marked ones, and a used number leaves the mark.
     w->btnVerify->click();
     EXPECT_EQ(column(w->cdsMain, "Status"),
-              (QStringList{kAlready, kAlready, "No Company Code Found\r\n", kAlready, kAlready, "Ok\r\n", kAlready,
-                           kAlready, "Ok\r\n"}));
-    EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFTTF");
+              (QStringList{kAlready, kAlready, "No Company Code Found\r\n", kAlready, kAlready, "Ok\r\n", "Ok\r\n",
+                           kDuplicate, kDuplicate}));
+    EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFFFF");
     EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
 }
 
@@ -134,17 +127,20 @@ TEST_F(EndToEnd, SalesOrdersOfTheNewLayout)
     w->edLocation->setEditValue(plat::Variant("KL-WH"));
     loadSamples(w);
     bizapp::CallLog::Recording recording;
-    verifyThenPost(w, [&] { clearMarkOfRow(w, 8); });
+    verifyThenPost(w);
     EXPECT_TRUE(bizapp::CallLog::statements().contains("SELECT DocNo FROM SL_SO WHERE DocNo='IV2401001'"));
+    EXPECT_FALSE(bizapp::CallLog::statements().contains("SELECT DocNo FROM SL_SO WHERE DocNo='IV2401008'"))
+        << "the repeated number is looked up for neither document";
     EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
     const QStringList docs = postedDocuments();
-    EXPECT_EQ(docs.filter("|Sales Order|").size(), 6);
-    EXPECT_EQ(docs.filter("|KL-WH|NULL|").size(), 11) << "every ordinary line, no rounding line";
-    EXPECT_EQ(docs.filter("|NULL|NULL|").size(), 2) << "the rounding lines";
+    EXPECT_EQ(docs.filter("|Sales Order|").size(), 5);
+    EXPECT_EQ(docs.filter("|KL-WH|NULL|").size(), 9) << "every ordinary line, no rounding line";
+    EXPECT_EQ(docs.filter("|NULL|NULL|").size(), 1) << "the rounding line";
     EXPECT_TRUE(rowsOf("SELECT DocNo FROM AR_IV").isEmpty());
 
     w->btnVerify->click();
-    EXPECT_EQ(column(w->cdsMain, "Status").count(kAlready), 6);
+    EXPECT_EQ(column(w->cdsMain, "Status").count(kAlready), 5);
+    EXPECT_EQ(column(w->cdsMain, "Status").count(kDuplicate), 2);
 }
 
 TEST_F(EndToEnd, ARefusalAtTheThirdOfFiveDocumentsKeepsTheFirstTwo)

@@ -167,26 +167,35 @@ TEST_F(Post, NoMarkedDocumentCreatesNothingAndSaysDone)
     EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
 }
 
-TEST_F(Post, ADocumentWithoutLinesIsTheRoundingLineAlone)
+TEST_F(Post, ANullDateIsPostedAsNullAndADocumentWithoutLinesNever)
 {
     TImportWindow *w = openFromMenu("Invoice 2...");
-    HeaderFields a, b;
+    HeaderFields a, b, c;
     a.docNo = "IV0001";
-    a.a = "5.00";
+    a.a = "20.00";
     b.docNo = "IV0002";
-    b.a = "0.00";
-    loadLines(w, {a, b}, {});
+    b.a = "5.00";
+    c.docNo = "IV0003";
+    c.a = "0.00";
+    DetailFields d;
+    d.docNo = "IV0001";
+    loadLines(w, {a, b, c}, {d});
     w->btnVerify->click();
-    // A document without a date is posted with a Null date.
-    w->cdsMain->last();
+    EXPECT_EQ(column(w->cdsMain, "Status"), (QStringList{"Ok\r\n", "No Detail Line\r\n", "No Detail Line\r\n"}));
+    EXPECT_EQ(column(w->cdsMain, "Checked"), (QStringList{"T", "F", "F"}));
+    // Marked again by hand, the documents without lines are passed over.
+    w->MarkAll1->trigger();
+    w->cdsMain->first();
     w->cdsMain->edit();
     w->cdsMain->fieldByName("DocDate")->clear();
     w->cdsMain->post();
     const QStringList calls = post(w);
     EXPECT_TRUE(calls.contains("SL_IV.MainDataSet.DocDate put Value(VT_NULL)"));
-    EXPECT_EQ(postedDocuments(), (QStringList{"IV0001|2023-12-31|300-A001|NULL|Sales|5",
-                                              "  Rounding|1|NULL|NULL|NULL|5|0|NULL|NULL|5|False|NULL",
-                                              "IV0002|NULL|300-A001|NULL|Sales|0"}));
+    EXPECT_EQ(calls.count("SL_IV call New()"), 1);
+    EXPECT_EQ(postedDocuments(), (QStringList{"IV0001|NULL|300-A001|NULL|Sales|20",
+                                              "  MIR-1001|1|CTN||SR|20|0|NULL|NULL|NULL|False|NULL"}));
+    EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
+    EXPECT_EQ(fmProgressBar->windowTitle(), "Posting Document No :- IV0003");
 }
 
 TEST_F(Post, ASecondPostSendsEveryMarkedDocumentAgain)

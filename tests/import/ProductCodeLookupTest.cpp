@@ -96,7 +96,7 @@ TEST_F(ProductCodeLookup, ACodeWithANulIsRefusedByTheServerNotCut)
                                          "text cannot hold; it was not run")
                               .arg(sent.indexOf(QChar(0)) + 1)));
     EXPECT_EQ(lineField("Status"), "");
-    EXPECT_TRUE(window->btnPost->isEnabled());
+    EXPECT_FALSE(window->btnPost->isEnabled()) << "the run stopped before its end";
 }
 
 } // namespace

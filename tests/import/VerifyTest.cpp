@@ -221,7 +221,8 @@ TEST_F(Verify, AnOptionThatIsNoNumberEndsTheRunAndTheClosingStepsStillRun)
         EXPECT_FALSE(w->gvMain->updating());
         EXPECT_FALSE(w->gvDetail->updating());
         EXPECT_FALSE(fmProgressBar->isVisible());
-        EXPECT_TRUE(w->btnPost->isEnabled());
+        // The documents after the stop were never checked.
+        EXPECT_FALSE(w->btnPost->isEnabled());
         EXPECT_FALSE(w->actionRunning());
         EXPECT_EQ(plat::Screen::cursor(), plat::Cursor::Default);
         setOption("RetailAsCompCode", "0");
