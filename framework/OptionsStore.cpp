@@ -99,9 +99,10 @@ plat::FileLock lockStore(const QString &fileName)
     const QString real = QFileInfo(fileName).canonicalFilePath();
     const QFileInfo store(real.isEmpty() ? QFileInfo(fileName).absoluteFilePath() : real);
     const QString lockName = store.path() + QStringLiteral("/.") + store.fileName() + QStringLiteral(".lock");
-    // Whoever may use the store may take its lock.
+    // Whoever may use the store may take its lock. A store gone in the
+    // meantime fails its load next.
     struct stat st {};
-    const mode_t permissions = ::stat(QFile::encodeName(store.filePath()).constData(), &st) == 0 ? st.st_mode & 0666 : 0666;
+    const mode_t permissions = ::stat(QFile::encodeName(store.filePath()).constData(), &st) == 0 ? st.st_mode & 0666 : 0644;
     const std::chrono::milliseconds wait = OptionsLockWait();
     std::optional<plat::FileLock> lock = plat::FileLock::take(lockName, permissions, wait);
     if (!lock)
