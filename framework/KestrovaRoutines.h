@@ -45,7 +45,8 @@ namespace fw {
 // whole.
 QString ReadOption(const QString &fileName, const QString &key);
 void WriteOption(const QString &fileName, const QString &key, const plat::Variant &value, const QString &optionType);
-// Five seconds; tests shorten it and put it back.
+// How long WriteOption waits for another writer's lock: five seconds. Tests
+// shorten it and put it back.
 std::chrono::milliseconds &OptionsLockWait();
 
 // Writes the whole table, pending changes made permanent. A blank file name
