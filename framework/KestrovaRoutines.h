@@ -8,6 +8,7 @@
 #include "platform/core/Variant.h"
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 class QLabel;
@@ -33,8 +34,20 @@ namespace fw {
 // text, except under the keys "AutoPostList", "AutoExpList" and "GSTMap".
 // A missing file raises EFOpenError, a damaged one EDatabaseError; neither
 // routine ever creates the file.
+//
+// Writers of one store take turns: WriteOption holds an exclusive lock on the
+// file ".<name>.lock" beside the store's real file (links followed) while it
+// reads, changes and replaces the store, so that no write undoes another's.
+// The lock file gets the store's permission bits when it is made and is never
+// removed. A write that cannot have the lock within OptionsLockWait() raises
+// EFCreateError and writes nothing; so does one whose lock file cannot be
+// made, naming that file. Reads take no lock: a replaced store is always
+// whole.
 QString ReadOption(const QString &fileName, const QString &key);
 void WriteOption(const QString &fileName, const QString &key, const plat::Variant &value, const QString &optionType);
+// How long WriteOption waits for another writer's lock: five seconds. Tests
+// shorten it and put it back.
+std::chrono::milliseconds &OptionsLockWait();
 
 // Writes the whole table, pending changes made permanent. A blank file name
 // stands for the running program file without its extension; a program file

@@ -2,6 +2,7 @@
 #include "framework/OptionsStoreCache.h"
 
 #include "platform/core/Errors.h"
+#include "platform/core/FileLock.h"
 #include "platform/core/Regional.h"
 #include "platform/core/TextFile.h"
 #include "platform/core/WholeFile.h"
@@ -10,9 +11,13 @@
 #include "platform/richtext/RichText.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 namespace fw {
 namespace {
@@ -87,7 +92,34 @@ QString defaultTarget()
     return info.path() + u'/' + name.left(dot);
 }
 
+// The lock beside the store's real file, so that every name of one store
+// shares it.
+plat::FileLock lockStore(const QString &fileName)
+{
+    const QString real = QFileInfo(fileName).canonicalFilePath();
+    const QFileInfo store(real.isEmpty() ? QFileInfo(fileName).absoluteFilePath() : real);
+    const QString lockName = store.path() + QStringLiteral("/.") + store.fileName() + QStringLiteral(".lock");
+    // Whoever may use the store may take its lock. A store gone in the
+    // meantime fails its load next.
+    struct stat st {};
+    const mode_t permissions = ::stat(QFile::encodeName(store.filePath()).constData(), &st) == 0 ? st.st_mode & 0666 : 0644;
+    const std::chrono::milliseconds wait = OptionsLockWait();
+    std::optional<plat::FileLock> lock = plat::FileLock::take(lockName, permissions, wait);
+    if (!lock)
+        throwCreateError(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()),
+                         QStringLiteral("Another process kept the store locked for more than %1 seconds (lock file \"%2\"); "
+                                        "nothing was written.")
+                             .arg(QString::number(double(wait.count()) / 1000.0), QDir::toNativeSeparators(lockName)));
+    return std::move(*lock);
+}
+
 } // namespace
+
+std::chrono::milliseconds &OptionsLockWait()
+{
+    static std::chrono::milliseconds wait{5000};
+    return wait;
+}
 
 QString ReadOption(const QString &fileName, const QString &key)
 {
@@ -108,6 +140,12 @@ QString ReadOption(const QString &fileName, const QString &key)
 
 void WriteOption(const QString &fileName, const QString &key, const plat::Variant &value, const QString &optionType)
 {
+    // A store that is not there fails as its load does, and gets no lock file.
+    if (!QFileInfo::exists(fileName))
+        plat::ClientDataSet().loadFromFile(fileName);
+    const plat::FileLock lock = lockStore(fileName);
+    // Read under the lock and not from the readers' cache, so that the
+    // records of the writer before are all here.
     plat::ClientDataSet table;
     table.loadFromFile(fileName);
     restrictToKey(table, key);

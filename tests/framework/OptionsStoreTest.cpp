@@ -8,9 +8,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -223,8 +228,11 @@ TEST_F(OptionsStore, AWriteReplacesTheFileAndKeepsItsPermissions)
     ASSERT_TRUE(QFile::setPermissions(path, perms));
     fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
     EXPECT_EQ(QFileInfo(path).permissions() & QFileDevice::Permissions(0x7077), perms);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"KestrovaMirandelImpOptions"})
-        << "no temporary file is left behind";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{".KestrovaMirandelImpOptions.lock", "KestrovaMirandelImpOptions"}))
+        << "no temporary file is left behind, and the lock file stays";
+    EXPECT_EQ(QFileInfo(dir.filePath(".KestrovaMirandelImpOptions.lock")).permissions() & QFileDevice::Permissions(0x7077), perms)
+        << "whoever may use the store may take its lock";
 }
 
 TEST_F(OptionsStore, AStoreLinkedElsewhereIsWrittenThroughTheLink)
@@ -235,6 +243,8 @@ TEST_F(OptionsStore, AStoreLinkedElsewhereIsWrittenThroughTheLink)
     fw::WriteOption(path, "TaxCodeSR", Variant("S2"), "String");
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_EQ(ReadBytes(real), StoreText({{1, "String", "TaxCodeSR", "S2"}}));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(".real-store.lock"))) << "every name of the store shares one lock";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".KestrovaMirandelImpOptions.lock")));
 }
 
 // Root may write any file, so the check runs as "nobody" in a child process.
@@ -424,4 +434,108 @@ TEST_F(OptionsStore, ARecentFileChangedWithoutItsMarksMovingIsSeen)
     Store({{1, "String", "TaxCodeSR", "SR2"}});
     SetModified(path, st.st_mtim);
     EXPECT_EQ(fw::ReadOption(path, "TaxCodeSR"), "SR2");
+}
+
+namespace {
+
+QString RealPath(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+} // namespace
+
+// Two processes writing new keys at the same time: each write reads the
+// records the other wrote before it, and none is lost.
+TEST_F(OptionsStore, WritersInTwoProcessesLoseNoRecord)
+{
+    constexpr int kWrites = 60;
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    const QString prefixes[] = {"First", "Second"};
+    QProcess writers[2];
+    for (int i = 0; i < 2; ++i) {
+        writers[i].start(OPTION_WRITES, {"write", path, prefixes[i], QString::number(kWrites)});
+        ASSERT_TRUE(writers[i].waitForReadyRead(30000)) << writers[i].readAllStandardError().toStdString();
+    }
+    for (QProcess &writer : writers) {
+        writer.write("go\n");
+        ASSERT_TRUE(writer.waitForBytesWritten(30000));
+    }
+    for (QProcess &writer : writers) {
+        ASSERT_TRUE(writer.waitForFinished(300000));
+        EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    }
+
+    std::string lost;
+    for (const QString &prefix : prefixes) {
+        for (int i = 1; i <= kWrites; ++i) {
+            const QString key = prefix + QString::number(i);
+            if (fw::ReadOption(path, key) != "value of " + key)
+                lost += ' ' + key.toStdString();
+        }
+    }
+    EXPECT_EQ(lost, "");
+    plat::ClientDataSet t;
+    t.loadFromFile(path);
+    EXPECT_EQ(t.recordCount(), 1 + 2 * kWrites);
+    const QStringList seqs = fw::GetFieldValueList(t, "SEQ").split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(QSet<QString>(seqs.begin(), seqs.end()).size(), 1 + 2 * kWrites) << "every record has a number of its own";
+}
+
+TEST_F(OptionsStore, AWriteWhileAnotherProcessHoldsTheLockFailsOnceTheWaitRunsOut)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    const QByteArray before = Bytes();
+    const QString lockFile = RealPath(dir.path()) + "/.KestrovaMirandelImpOptions.lock";
+    QProcess holder;
+    holder.start(OPTION_WRITES, {"hold", lockFile});
+    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+
+    const std::chrono::milliseconds saved = fw::OptionsLockWait();
+    const auto restore = qScopeGuard([&] { fw::OptionsLockWait() = saved; });
+    fw::OptionsLockWait() = std::chrono::milliseconds(200);
+    QString message = "<no error>";
+    try {
+        fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
+    } catch (const plat::EFCreateError &e) {
+        message = e.message();
+    }
+    EXPECT_EQ(message, QString("Cannot create file \"%1\". Another process kept the store locked for more than 0.2 seconds "
+                               "(lock file \"%2\"); nothing was written.")
+                           .arg(path, lockFile));
+    EXPECT_EQ(Bytes(), before);
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+    fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
+    EXPECT_EQ(fw::ReadOption(path, "TaxCodeSR"), "S1") << "a released lock is had at once";
+}
+
+// Root may write into any folder, so the check runs as "nobody" in a child
+// process.
+TEST_F(OptionsStore, AFolderThatTakesNoLockFileFailsWithItsNameAndWritesNothing)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    const QByteArray before = Bytes();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x5555)));
+    const auto writable = qScopeGuard([&] { QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7700)); });
+    const QString expected =
+        QString("Cannot create file \"%1\". Permission denied").arg(RealPath(dir.path()) + "/.KestrovaMirandelImpOptions.lock");
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(2);
+            try {
+                fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
+            } catch (const plat::EFCreateError &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                _exit(e.message() == expected ? 0 : 3);
+            }
+            _exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Bytes(), before);
 }

@@ -52,11 +52,12 @@ TEST_P(KilledSaves, LeaveAFileThatAlwaysReads)
     }
 
     // What the kills left beside the file is a temporary file of the save's
-    // own pattern, and a save a minute later removes all of them.
+    // own pattern, and a save a minute later removes all of them. A lock
+    // file stays, and a killed holder's lock went with it.
     const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     ASSERT_TRUE(names.contains(QStringLiteral("target")));
     for (const QString &name : names) {
-        if (name == QLatin1String("target"))
+        if (saver.kept.contains(name))
             continue;
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.target\\.tmp-[A-Za-z0-9]{6}$")).match(name).hasMatch())
             << name.toStdString();
@@ -64,9 +65,9 @@ TEST_P(KilledSaves, LeaveAFileThatAlwaysReads)
         ASSERT_TRUE(leftover.open(QIODevice::ReadWrite));
         ASSERT_TRUE(leftover.setFileTime(QDateTime::currentDateTime().addSecs(-61), QFileDevice::FileModificationTime));
     }
-    EXPECT_LE(names.size() - 1, kKills);
+    EXPECT_LE(names.size() - saver.kept.size(), kKills);
     saver.save(path, QStringLiteral("after"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"target"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), saver.kept);
     EXPECT_EQ(saver.read(path), QStringLiteral("after"));
 }
 

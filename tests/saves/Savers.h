@@ -9,6 +9,7 @@
 #include "tests/framework/StoreFile.h"
 
 #include <QString>
+#include <QStringList>
 #include <ostream>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct Saver {
     QByteArray (*start)();                                 // the file's first bytes
     void (*save)(const QString &path, const QString &value);
     QString (*read)(const QString &path);                  // the value, or an error
+    QStringList kept;   // what a save leaves in the folder of "target", as QDir lists it
 };
 
 inline const std::vector<Saver> &Savers()
@@ -27,7 +29,8 @@ inline const std::vector<Saver> &Savers()
          [](const QString &path, const QString &value) {
              fw::WriteOption(path, QStringLiteral("LastProject"), plat::Variant(value), QStringLiteral("Memo"));
          },
-         [](const QString &path) { return fw::ReadOption(path, QStringLiteral("LastProject")); }},
+         [](const QString &path) { return fw::ReadOption(path, QStringLiteral("LastProject")); },
+         {QStringLiteral(".target.lock"), QStringLiteral("target")}},
         {"TableFile",
          [] { return StoreText({{1, "String", "TaxCodeSR", "first"}}); },
          [](const QString &path, const QString &value) {
@@ -42,7 +45,8 @@ inline const std::vector<Saver> &Savers()
              plat::ClientDataSet table;
              table.loadFromFile(path);
              return QString::fromLatin1(table.fieldByName(QStringLiteral("CONTENT"))->asBytes());
-         }},
+         },
+         {QStringLiteral("target")}},
         {"StandInSettings",
          [] { return QByteArray("; settings\n[Company]\nDatabase=company.db\n[Login]\nUser=first\n"); },
          [](const QString &path, const QString &value) {
@@ -52,7 +56,8 @@ inline const std::vector<Saver> &Savers()
          },
          [](const QString &path) {
              return bizapp::IniFile::load(path).value(QStringLiteral("Login"), QStringLiteral("User")).value_or(QStringLiteral("<none>"));
-         }},
+         },
+         {QStringLiteral("target")}},
     };
     return savers;
 }

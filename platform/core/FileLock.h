@@ -1,0 +1,38 @@
+#pragma once
+// An exclusive advisory lock between processes (flock), taken on a lock file
+// of its own rather than on the file it guards, which a save by rename
+// replaces. The lock file is never removed: removing it while one process
+// holds it would let the next lock a new file of the same name at once.
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <sys/types.h>
+
+namespace plat {
+
+class FileLock {
+public:
+    // Opens the lock file at path, making it when there is none with exactly
+    // the permission bits given (the umask does not narrow them), and waits
+    // up to wait for the lock; nullopt when another holder kept it so long.
+    // The file is opened for reading only, so a lock file made by another
+    // user serves everyone who may read it. A lock file that cannot be opened
+    // or made (a folder that takes no new file, a link in its place) or a
+    // lock the system refuses raises EFCreateError
+    // "Cannot create file "<path>". <reason>", path absolute, in native
+    // separators.
+    static std::optional<FileLock> take(const QString &path, mode_t permissions, std::chrono::milliseconds wait);
+
+    FileLock(FileLock &&other) noexcept;
+    FileLock &operator=(FileLock &&) = delete;
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    ~FileLock();   // releases the lock; the file stays
+
+private:
+    explicit FileLock(int fd) : m_fd(fd) {}
+    int m_fd;
+};
+
+} // namespace plat
