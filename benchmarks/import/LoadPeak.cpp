@@ -1,6 +1,7 @@
 // The peak memory of one load, for files too large to keep in the tree:
 //   import_load_peak write-header FILE MB   valid header lines of the new layout
 //   import_load_peak write-bare FILE MB     bare line ends
+//   import_load_peak write-detail FILE MB   valid detail lines of the new layout
 //   import_load_peak load HEADER DETAIL     a first load, as the window makes it
 // "load" prints the maximum resident set (getrusage) and its ratio to the two
 // files' sizes together.
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sys/resource.h>
 
@@ -28,7 +30,7 @@ using imp::Layout;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: import_load_peak write-header FILE MB | write-bare FILE MB | load HEADER DETAIL\n");
+    std::fprintf(stderr, "usage: import_load_peak write-header|write-detail|write-bare FILE MB | load HEADER DETAIL\n");
     return 2;
 }
 
@@ -57,6 +59,17 @@ QByteArray headerLine()
            + "\r\n";
 }
 
+QByteArray detailLine()
+{
+    return bench::layoutLine(imp::DetailColumns(Layout::New),
+                             {{ColumnId::RecordType, "01"}, {ColumnId::DocNo, "IV000000001"},
+                              {ColumnId::ProductCode, "MD100001"}, {ColumnId::QtyCases, "2.0000"},
+                              {ColumnId::QtyPieces, "5.0000"}, {ColumnId::Gross, "123.45"},
+                              {ColumnId::Discount, "1.25"}, {ColumnId::TaxIndicator, "1"}, {ColumnId::TaxAmount, "7.41"}})
+               .toLatin1()
+           + "\r\n";
+}
+
 long maxRssKb()
 {
     struct rusage u {};
@@ -76,11 +89,13 @@ int load(const QString &headerName, const QString &detailName)
     lines.setIndexFieldNames(QStringLiteral("DocNo"));
     const long before = maxRssKb();
     try {
-        const plat::TextLines header = plat::TextLines::fromFile(headerName);
+        auto header = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(headerName));
         const plat::TextLines detail = plat::TextLines::fromFile(detailName);
         docs.disableControls();
         lines.disableControls();
-        imp::CutFiles(header, detail, Layout::New, QStringLiteral("SL_IV"), {"ZRL", "SR"}, docs, lines);
+        imp::CutHeaderFile(*header, Layout::New, QStringLiteral("SL_IV"), docs);
+        header.reset();
+        imp::CutDetailFile(detail, Layout::New, QStringLiteral("SL_IV"), {"ZRL", "SR"}, lines);
     } catch (const std::bad_alloc &) {
         std::printf("out of memory\n");
     } catch (const plat::Exception &e) {
@@ -102,6 +117,8 @@ int main(int argc, char **argv)
         return usage();
     if (!std::strcmp(argv[1], "write-header"))
         return writeRepeated(argv[2], std::atof(argv[3]), headerLine()) ? 0 : 1;
+    if (!std::strcmp(argv[1], "write-detail"))
+        return writeRepeated(argv[2], std::atof(argv[3]), detailLine()) ? 0 : 1;
     if (!std::strcmp(argv[1], "write-bare"))
         return writeRepeated(argv[2], std::atof(argv[3]), "\n") ? 0 : 1;
     if (!std::strcmp(argv[1], "load"))
