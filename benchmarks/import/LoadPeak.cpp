@@ -3,7 +3,8 @@
 //   import_load_peak write-bare FILE MB     bare line ends
 //   import_load_peak write-detail FILE MB   valid detail lines of the new layout
 //   import_load_peak load HEADER DETAIL     a first load, as the window makes it
-// "load" prints the maximum resident set (getrusage) and its ratio to the two
+//   import_load_peak reload HEADER DETAIL   a first load and a second one over it
+// "load" and "reload" print the maximum resident set (getrusage) and its ratio to the two
 // files' sizes together.
 #include "benchmarks/common/ImportFiles.h"
 #include "import/ImportCutting.h"
@@ -30,7 +31,7 @@ using imp::Layout;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: import_load_peak write-header|write-detail|write-bare FILE MB | load HEADER DETAIL\n");
+    std::fprintf(stderr, "usage: import_load_peak write-header|write-detail|write-bare FILE MB | load|reload HEADER DETAIL\n");
     return 2;
 }
 
@@ -77,7 +78,7 @@ long maxRssKb()
     return u.ru_maxrss;
 }
 
-int load(const QString &headerName, const QString &detailName)
+int load(const QString &headerName, const QString &detailName, int times)
 {
     plat::FormatSettings fullStop;
     fullStop.decimalSeparator = '.';
@@ -89,14 +90,24 @@ int load(const QString &headerName, const QString &detailName)
     lines.setIndexFieldNames(QStringLiteral("DocNo"));
     const long before = maxRssKb();
     try {
-        auto header = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(headerName));
-        const plat::TextLines detail = plat::TextLines::fromFile(detailName);
-        docs.disableControls();
-        lines.disableControls();
-        imp::CutHeaderFile(*header, Layout::New, QStringLiteral("SL_IV"), docs);
-        header.reset();
-        imp::CutDetailFile(detail, Layout::New, QStringLiteral("SL_IV"), {"ZRL", "SR"}, lines);
+        for (int i = 0; i < times; ++i) {
+            auto header = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(headerName));
+            const plat::TextLines detail = plat::TextLines::fromFile(detailName);
+            docs.holdRows();
+            lines.holdRows();
+            docs.disableControls();
+            lines.disableControls();
+            imp::CutHeaderFile(*header, Layout::New, QStringLiteral("SL_IV"), docs);
+            header.reset();
+            imp::CutDetailFile(detail, Layout::New, QStringLiteral("SL_IV"), {"ZRL", "SR"}, lines);
+            docs.releaseHeldRows();
+            lines.releaseHeldRows();
+            docs.enableControls();
+            lines.enableControls();
+        }
     } catch (const std::bad_alloc &) {
+        docs.restoreHeldRows();
+        lines.restoreHeldRows();
         std::printf("out of memory\n");
     } catch (const plat::Exception &e) {
         std::printf("error: %s\n", e.what());
@@ -122,6 +133,8 @@ int main(int argc, char **argv)
     if (!std::strcmp(argv[1], "write-bare"))
         return writeRepeated(argv[2], std::atof(argv[3]), "\n") ? 0 : 1;
     if (!std::strcmp(argv[1], "load"))
-        return load(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return load(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), 1);
+    if (!std::strcmp(argv[1], "reload"))
+        return load(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), 2);
     return usage();
 }
