@@ -5,6 +5,9 @@
 #include "platform/core/TextFile.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace imp {
 
 namespace {
@@ -92,6 +95,20 @@ struct Positions {
 
 // Runs fill on a freshly appended row and posts it; a failure cancels the row
 // before the error goes on.
+// Room for the rows of the lines of the window's record type only: a file
+// may hold any number of other lines.
+template <typename Lines>
+void reserveFor(const Lines &fileLines, const Column &rt, const QString &recordType, plat::ClientDataSet &table)
+{
+    QString text;
+    qsizetype wanted = 0;
+    for (qsizetype i = 0; i < fileLines.size(); ++i) {
+        fileLines.cut(i, rt, text);
+        wanted += text == recordType;
+    }
+    table.reserve(int(std::min<qsizetype>(wanted, std::numeric_limits<int>::max())));
+}
+
 template <typename Fill>
 void appendRow(plat::ClientDataSet &table, Fill fill)
 {
@@ -127,7 +144,7 @@ void cutHeader(const Lines &headerLines, Layout layout, const QString &recordTyp
 
     const QString checked = QStringLiteral("T");
     QString text, lastRetailer;
-    documents.reserve(int(headerLines.size()));
+    reserveFor(headerLines, rt, recordType, documents);
     for (qsizetype i = 0; i < headerLines.size(); ++i) {
         headerLines.cut(i, rt, text);
         if (text != recordType)
@@ -183,7 +200,7 @@ void cutDetail(const Lines &detailLines, Layout layout, const QString &recordTyp
 
     const QString checked = QStringLiteral("T");
     QString text, no, lastNo;
-    lines.reserve(int(detailLines.size()));
+    reserveFor(detailLines, rt, recordType, lines);
     for (qsizetype i = 0; i < detailLines.size(); ++i) {
         detailLines.cut(i, rt, text);
         if (text != recordType)
@@ -249,9 +266,20 @@ void CutFiles(const plat::TextLines &headerLines, const plat::TextLines &detailL
               const QString &bizType, const TaxCodes &taxCodes, plat::ClientDataSet &documents,
               plat::ClientDataSet &lines)
 {
-    const QString recordType = RecordTypeFor(layout, bizType);
-    cutHeader(FileLines{headerLines}, layout, recordType, documents);
-    cutDetail(FileLines{detailLines}, layout, recordType, taxCodes, lines);
+    CutHeaderFile(headerLines, layout, bizType, documents);
+    CutDetailFile(detailLines, layout, bizType, taxCodes, lines);
+}
+
+void CutHeaderFile(const plat::TextLines &headerLines, Layout layout, const QString &bizType,
+                   plat::ClientDataSet &documents)
+{
+    cutHeader(FileLines{headerLines}, layout, RecordTypeFor(layout, bizType), documents);
+}
+
+void CutDetailFile(const plat::TextLines &detailLines, Layout layout, const QString &bizType,
+                   const TaxCodes &taxCodes, plat::ClientDataSet &lines)
+{
+    cutDetail(FileLines{detailLines}, layout, RecordTypeFor(layout, bizType), taxCodes, lines);
 }
 
 } // namespace imp

@@ -41,5 +41,11 @@ void CutFiles(const QStringList &headerLines, const QStringList &detailLines, La
 void CutFiles(const plat::TextLines &headerLines, const plat::TextLines &detailLines, Layout layout,
               const QString &bizType, const TaxCodes &taxCodes, plat::ClientDataSet &documents,
               plat::ClientDataSet &lines);
+// The two halves of that, one file each: the header file's documents, then
+// the detail file's lines.
+void CutHeaderFile(const plat::TextLines &headerLines, Layout layout, const QString &bizType,
+                   plat::ClientDataSet &documents);
+void CutDetailFile(const plat::TextLines &detailLines, Layout layout, const QString &bizType,
+                   const TaxCodes &taxCodes, plat::ClientDataSet &lines);
 
 } // namespace imp

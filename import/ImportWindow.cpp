@@ -543,16 +543,53 @@ void TImportWindow::btnGetFileClick()
             w.lDetailLines.reset();
         }
     } release{*this};
-    lHeaderLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*headerFile));
-    lDetailLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*detailFile));
+
+    // A load that runs out of memory leaves the window as it found it: the
+    // rows (LoadDocuments puts them back), the link and the buttons.
+    const bool verifyEnabled = btnVerify->isEnabled();
+    const bool postEnabled = btnPost->isEnabled();
+    const QString indexNames = cdsDetail->indexFieldNames();
+    const QString masterNames = cdsDetail->masterFields();
+    const int lineNo = cdsDetail->recNo();
+    auto outOfMemory = [&] {
+        lHeaderLines.reset();
+        lDetailLines.reset();
+        if (m_controlsDetached) {
+            m_controlsDetached = false;
+            cdsMain->enableControls();
+            cdsDetail->enableControls();
+        }
+        cdsDetail->setIndexFieldNames(indexNames);
+        cdsDetail->setMasterFields(masterNames);
+        cdsDetail->setRecNo(lineNo);
+        btnVerify->setEnabled(verifyEnabled);
+        btnPost->setEnabled(postEnabled);
+        return plat::EOutOfMemory(QStringLiteral("Not enough memory to load the file \"%1\".")
+                                      .arg(m_loadFile == LoadFile::Header ? *headerFile : *detailFile));
+    };
+    try {
+        m_loadFile = LoadFile::Header;
+        lHeaderLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*headerFile));
+        m_loadFile = LoadFile::Detail;
+        lDetailLines = std::make_unique<plat::TextLines>(plat::TextLines::fromFile(*detailFile));
+    } catch (const std::bad_alloc &) {
+        throw outOfMemory();
+    }
     UnLinkData();
-    imp::UnmatchedLines unmatched;
     try {
         mainWindow().ShowWait([this] { LoadDocuments(); });
+    } catch (const std::bad_alloc &) {
+        throw outOfMemory();
+    } catch (...) {
+        finishLoad(false);
+        throw;
+    }
+    imp::UnmatchedLines unmatched;
+    try {
         // Counted while the lines table still holds every line.
         unmatched = imp::LinesWithoutDocument(*cdsMain, *cdsDetail);
     } catch (...) {
-        finishLoad(false);
+        finishLoad(true);
         throw;
     }
     finishLoad(true);
@@ -565,23 +602,31 @@ void TImportWindow::LoadDocuments()
 {
     btnVerify->setEnabled(false);
     btnPost->setEnabled(false);
-    ClearDocuments();
-    cdsMain->disableControls();
-    cdsDetail->disableControls();
-    m_controlsDetached = true;
-    CuttingData();
+    try {
+        ClearDocuments();
+        cdsMain->disableControls();
+        cdsDetail->disableControls();
+        m_controlsDetached = true;
+        CuttingData();
+    } catch (const std::bad_alloc &) {
+        cdsMain->restoreHeldRows();
+        cdsDetail->restoreHeldRows();
+        throw;
+    }
 }
 
 void TImportWindow::ClearDocuments()
 {
-    // Every document, then every line; the tables are emptied whole rather
-    // than row by row, so that a large previous load goes at once.
-    cdsMain->emptyDataSet();
-    cdsDetail->emptyDataSet();
+    // Every document, then every line. The rows go aside, not away, until
+    // the load has ended: one that runs out of memory puts them back.
+    cdsMain->holdRows();
+    cdsDetail->holdRows();
 }
 
 void TImportWindow::finishLoad(bool complete)
 {
+    cdsMain->releaseHeldRows();
+    cdsDetail->releaseHeldRows();
     if (m_controlsDetached) {
         m_controlsDetached = false;
         cdsMain->enableControls();
@@ -600,12 +645,16 @@ void TImportWindow::finishLoad(bool complete)
 
 void TImportWindow::CuttingData()
 {
+    m_loadFile = LoadFile::Header;
     imp::TaxCodes taxCodes;
     taxCodes.zeroRated = fw::ReadOption(sOptionPath, QStringLiteral("TaxCodeZRL"));
     taxCodes.standard = fw::ReadOption(sOptionPath, QStringLiteral("TaxCodeSR"));
     static const plat::TextLines none;
-    imp::CutFiles(lHeaderLines ? *lHeaderLines : none, lDetailLines ? *lDetailLines : none, layout(), lBizType,
-                  taxCodes, *cdsMain, *cdsDetail);
+    imp::CutHeaderFile(lHeaderLines ? *lHeaderLines : none, layout(), lBizType, *cdsMain);
+    // Cut whole, the header file's memory can go to the lines.
+    lHeaderLines.reset();
+    m_loadFile = LoadFile::Detail;
+    imp::CutDetailFile(lDetailLines ? *lDetailLines : none, layout(), lBizType, taxCodes, *cdsDetail);
 }
 
 plat::DateTime TImportWindow::GetDate(const QString &ADT)

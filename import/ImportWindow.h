@@ -242,4 +242,6 @@ private:
     std::unique_ptr<QStringList> lSLD;
     std::unique_ptr<plat::TextLines> lHeaderLines;
     std::unique_ptr<plat::TextLines> lDetailLines;
+    // The file a load reads or cuts, for the message when memory runs out.
+    enum class LoadFile { Header, Detail } m_loadFile = LoadFile::Header;
 };

@@ -36,6 +36,7 @@ PLAT_DECLARE_ERROR(EOleException, EOleError)   // automation: the server's own d
 PLAT_DECLARE_ERROR(EOverflow, Exception)       // fixed-point overflow ("Floating point overflow")
 PLAT_DECLARE_ERROR(EZeroDivide, Exception)     // "Floating point division by zero"
 PLAT_DECLARE_ERROR(EInvalidOp, Exception)      // "Invalid floating point operation" (NaN)
+PLAT_DECLARE_ERROR(EOutOfMemory, Exception)    // memory ran out, said for what
 
 #undef PLAT_DECLARE_ERROR
 

@@ -100,26 +100,33 @@ TextLines TextLines::fromBytes(QByteArray bytes)
     else
         t.m_bytes = std::move(bytes);
     t.m_decoded = t.m_bytes.isEmpty();
+    bytes = QByteArray();   // decoded: the file's bytes go before the lines are found
 
     // Line ends: the next CR and the next LF, each looked for again only
-    // once passed.
+    // once passed. The lines are counted first, so that their list takes no
+    // more than it needs (a file of bare line ends has a line per byte).
     auto split = [&t](const auto *text, qsizetype size, auto find) {
-        std::vector<Span> &lines = t.m_lines;
-        qsizetype cr = find(text, u'\r', 0, size), lf = find(text, u'\n', 0, size);
-        qsizetype start = 0;
-        while (start < size) {
-            if (cr < start)
-                cr = find(text, u'\r', start, size);
-            if (lf < start)
-                lf = find(text, u'\n', start, size);
-            const qsizetype end = std::min(cr, lf);
-            if (end == size) {
-                lines.push_back({start, size});
-                break;
+        auto walk = [&](auto &&line) {
+            qsizetype cr = find(text, u'\r', 0, size), lf = find(text, u'\n', 0, size);
+            qsizetype start = 0;
+            while (start < size) {
+                if (cr < start)
+                    cr = find(text, u'\r', start, size);
+                if (lf < start)
+                    lf = find(text, u'\n', start, size);
+                const qsizetype end = std::min(cr, lf);
+                if (end == size) {
+                    line(start, size);
+                    break;
+                }
+                line(start, end);
+                start = end + (end == cr && lf == end + 1 ? 2 : 1);
             }
-            lines.push_back({start, end});
-            start = end + (end == cr && lf == end + 1 ? 2 : 1);
-        }
+        };
+        std::size_t count = 0;
+        walk([&count](qsizetype, qsizetype) { ++count; });
+        t.m_lines.reserve(count);
+        walk([&t](qsizetype begin, qsizetype end) { t.m_lines.push_back({begin, end}); });
     };
     if (t.m_decoded) {
         split(t.m_text.constData(), t.m_text.size(), [](const QChar *text, char16_t c, qsizetype from, qsizetype size) {

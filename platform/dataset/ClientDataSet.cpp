@@ -42,6 +42,15 @@ public:
     RowPool &operator=(const RowPool &) = delete;
     ~RowPool() { clear(); }
 
+    void swap(RowPool &o) noexcept
+    {
+        m_slabs.swap(o.m_slabs);
+        std::swap(m_used, o.m_used);
+        m_free.swap(o.m_free);
+        std::swap(m_width, o.m_width);
+        std::swap(m_expected, o.m_expected);
+    }
+
     // Frees every row; later rows have `width` cells.
     void reset(std::size_t width)
     {
@@ -561,6 +570,17 @@ struct ClientDataSet::Impl {
     std::vector<Row *> order;
     std::vector<Row *> pending;
     quint64 orderVersion = 0;   // counts every change of `order`
+
+    // The rows that holdRows() set aside, until they are released or put back.
+    struct HeldRows {
+        RowPool pool;
+        std::vector<Row *> order;
+        std::vector<Row *> pending;
+        std::vector<int> keyFields;   // the order they are sorted in
+        quint64 nextSeq = SeqStep;
+        Row *curRow = nullptr;
+        bool any = false;
+    } held;
 
     // The lines of each master key as a range of `order`, so that a master
     // move costs one hash lookup whatever the number of lines. Built once the
@@ -1160,7 +1180,24 @@ struct ClientDataSet::Impl {
             r->cells[i] = std::move(buffer[i]);
     }
 
+    // A table emptied, closed or given other fields has nothing to put back.
     void clearRows()
+    {
+        releaseHeld();
+        resetRows();
+    }
+
+    void releaseHeld()
+    {
+        HeldRows &h = held;
+        h.pool.clear();
+        std::vector<Row *>().swap(h.order);
+        std::vector<Row *>().swap(h.pending);
+        h.curRow = nullptr;
+        h.any = false;
+    }
+
+    void resetRows()
     {
         order.clear();
         pending.clear();
@@ -1842,6 +1879,68 @@ void ClientDataSet::emptyDataSet()
     if (wasEditing)
         d->emitState();
     d->notifyDetails();
+}
+
+void ClientDataSet::holdRows()
+{
+    d->requireActive();
+    const bool wasEditing = d->editing();
+    d->dropBuffer();
+    d->releaseHeld();
+    Impl::HeldRows &h = d->held;
+    h.pool.swap(d->pool);
+    h.order.swap(d->order);
+    h.pending.swap(d->pending);
+    h.keyFields = d->keyFields;
+    h.nextSeq = d->nextSeq;
+    h.curRow = d->curRow;
+    h.any = true;
+    d->resetRows();
+    d->emitReset();
+    if (wasEditing)
+        d->emitState();
+    d->notifyDetails();
+}
+
+void ClientDataSet::releaseHeldRows()
+{
+    d->releaseHeld();
+}
+
+void ClientDataSet::restoreHeldRows()
+{
+    if (!d->active || !d->held.any)
+        return;
+    const bool wasEditing = d->editing();
+    d->dropBuffer();
+    // The rows added since go first, so that their memory is there again
+    // for what follows.
+    d->resetRows();
+    Impl::HeldRows &h = d->held;
+    d->pool.swap(h.pool);
+    d->order.swap(h.order);
+    d->pending.swap(h.pending);
+    d->nextSeq = h.nextSeq;
+    Row *current = h.curRow;
+    const bool sameOrder = h.keyFields == d->keyFields;
+    d->releaseHeld();
+    ++d->orderVersion;
+    if (!sameOrder) {
+        d->settle();
+        std::sort(d->order.begin(), d->order.end(), [this](const Row *a, const Row *b) { return d->rowLess(a, b); });
+    }
+    d->curRow = current;
+    d->bof = d->eof = d->order.empty() && d->pending.empty();
+    d->viewDirty = true;
+    d->emitReset();
+    if (wasEditing)
+        d->emitState();
+    d->notifyDetails();
+}
+
+int ClientDataSet::rowCapacity() const
+{
+    return int(d->order.capacity());
 }
 
 void ClientDataSet::checkBrowseMode()

@@ -140,6 +140,13 @@ public:
     void cancel();
     void deleteRecord();                           // "Cannot perform this operation on an empty dataset"
     void emptyDataSet();
+    // Empties the table as emptyDataSet() does, but keeps its rows aside:
+    // restoreHeldRows() frees the rows added since and puts them back, with
+    // the cursor on the row it was on; releaseHeldRows() frees them. Emptying,
+    // closing or a later holdRows() frees them too.
+    void holdRows();
+    void releaseHeldRows();
+    void restoreHeldRows();
     // Posts a pending edit or new record that was changed; cancels one that
     // was not (a new record only filled by defaults and onNewRecord).
     void checkBrowseMode();
@@ -178,6 +185,7 @@ public:
 
     // Room for that many more rows, so that adding them grows nothing.
     void reserve(int rows);
+    int rowCapacity() const;                       // rows the table holds without growing
 
     // --- bound controls
     void disableControls();                        // nests

@@ -6,6 +6,7 @@
 #include "import/ImportTables.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
+#include "platform/core/TextFile.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,32 @@ TEST_F(Cutting, TakesOnlyTheWindowsRecordTypeFromBothFiles)
         EXPECT_EQ(column(docs, "Checked"), QStringList(c.docNos.size(), "T"));
         EXPECT_EQ(column(lines, "CHECKED"), QStringList(c.docNos.size(), "T"));
     }
+}
+
+// A file of bare line ends with a few lines among them: the tables make room
+// for the lines of the window's record type, not for every line of the file.
+TEST_F(Cutting, MakesRoomOnlyForTheLinesOfItsRecordType)
+{
+    QByteArray header(10000, '\n');
+    QByteArray detail(10000, '\n');
+    for (auto [rt, no] : {std::pair{"01", "A01"}, {"02", "B02"}, {"01", "C01"}}) {
+        HeaderFields h;
+        h.recordType = rt;
+        h.docNo = no;
+        header += headerLine(Layout::New, h).toLatin1() + "\r\n";
+        DetailFields d;
+        d.recordType = rt;
+        d.docNo = no;
+        detail += detailLine(Layout::New, d).toLatin1() + "\r\n";
+    }
+    const plat::TextLines headerLines = plat::TextLines::fromBytes(header);
+    const plat::TextLines detailLines = plat::TextLines::fromBytes(detail);
+    ASSERT_EQ(headerLines.size(), 10003);
+    imp::CutFiles(headerLines, detailLines, Layout::New, "SL_IV", taxCodes, docs, lines);
+    EXPECT_EQ(column(docs, "DocNo"), QStringList({"A01", "C01"}));
+    EXPECT_EQ(column(lines, "DocNo"), QStringList({"A01", "C01"}));
+    EXPECT_LT(docs.rowCapacity(), 100);
+    EXPECT_LT(lines.rowCapacity(), 100);
 }
 
 TEST_F(Cutting, HeaderFieldsOfBothLayouts)
