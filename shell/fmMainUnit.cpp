@@ -15,7 +15,9 @@
 #include "shell/BizAppCalls.h"
 #include "shell/DateCombo.h"
 #include "shell/dmKestrovaUnit.h"
+#include "shell/fmProgressBarUnit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -287,17 +289,51 @@ void TfmMain::focusWindowChanged(QWindow *window)
     if (!window)
         return;
     if (window != windowHandle()) {
+        // The progress window is counted when it shows; late news that it had
+        // the focus, come after it went, would count it a second time.
+        if (fmProgressBar && window == fmProgressBar->windowHandle() && !window->isVisible())
+            return;
+        // A pop-up that takes the focus from a dialog (a file dialog's path
+        // completer) leaves the dialog counted.
         const Qt::WindowType type = window->type();
-        m_focusAway = (type == Qt::Popup || type == Qt::ToolTip) ? FocusAway::Transient : FocusAway::ProgramWindow;
+        if (type != Qt::Popup && type != Qt::ToolTip)
+            m_programWindowSinceFocus = true;
         return;
     }
     // Back from a dialog or another window of the program is an activation of
     // the form; back from another program, or from one of our own menus,
-    // pop-ups and tool tips, is none.
-    const FocusAway away = std::exchange(m_focusAway, FocusAway::Nothing);
-    if (!m_activatedOnce || away != FocusAway::ProgramWindow)
+    // pop-ups and tool tips alone, is none.
+    const bool fromProgramWindow = std::exchange(m_programWindowSinceFocus, false);
+    if (!m_activatedOnce || !fromProgramWindow)
         return;
     FormActivate();
+}
+
+void TfmMain::ProgressWindowShown()
+{
+    m_programWindowSinceFocus = true;
+}
+
+void TfmMain::ProgressWindowHidden()
+{
+    // Queued: the focus that the progress window or a box of its own had
+    // moves on in the events that follow its hiding.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_programWindowSinceFocus || !isVisible())
+            return;
+        const QWindow *focus = QGuiApplication::focusWindow();
+        if (focus == windowHandle()) {
+            // It never had the focus: this window kept it all along.
+            m_programWindowSinceFocus = false;
+            if (m_activatedOnce)
+                FormActivate();
+        } else if (focus && !focus->isVisible() && !QApplication::activeModalWidget()) {
+            // It went with the focus, and nothing has it now; the progress
+            // window belongs to this window, which takes the focus back, and
+            // that return checks.
+            activateWindow();
+        }
+    });
 }
 
 void TfmMain::showEvent(QShowEvent *e)

@@ -9,7 +9,8 @@
 // the import-window factory (the program entry does, through the import
 // library), then show; the first showing runs CheckLogin, focus or not, and
 // so does every return of the focus from another window of the program (not
-// from another program, a menu or a tool tip). Import windows exist only once
+// from another program, nor from a menu or a tool tip alone), and the end of
+// every run that showed the progress window. Import windows exist only once
 // a menu entry has asked the registered factory for one, so the progress
 // window and the data module must exist before the first menu click.
 // Invariants: no handler lets an exception reach the event loop (each runs
@@ -182,6 +183,14 @@ public:
     void setImportWindowFactory(ImportWindowFactory factory);
     void setClock(std::function<plat::DateTime()> now);
 
+    // --- the progress window tells its showing and hiding. A run that shows
+    // it counts as a window of the program that took the focus, whether the
+    // platform gave it the focus or not: the main window checks the login
+    // once after it, when it has the focus again or, if it kept it, as soon
+    // as the progress window has gone.
+    void ProgressWindowShown();
+    void ProgressWindowHidden();
+
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
@@ -213,10 +222,11 @@ private:
     QList<QPointer<QMenu>> m_importMenuObjects;
     ImportWindowFactory m_importFactory;
     std::function<plat::DateTime()> m_now;
-    // What took the focus after this window last had it, recorded as the focus
-    // moved there: a kind, never a pointer, as dialogs are freed when they return.
-    enum class FocusAway { Nothing, ProgramWindow, Transient };
-    FocusAway m_focusAway = FocusAway::Nothing;
+    // Whether a window of the program other than a menu, pop-up or tool tip
+    // had the focus since this window last had it, recorded as the focus moved
+    // there and kept whatever took the focus after it: a flag, never a
+    // pointer, as dialogs are freed when they return.
+    bool m_programWindowSinceFocus = false;
     bool m_activatedOnce = false;
     bool m_skipNextActivation = false;
 };

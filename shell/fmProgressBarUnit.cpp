@@ -2,8 +2,10 @@
 
 #include "shell/fmMainUnit.h"
 
+#include <QHideEvent>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShowEvent>
 
 TfmProgressBar *fmProgressBar = nullptr;
 
@@ -33,6 +35,16 @@ void TfmProgressBar::showEvent(QShowEvent *event)
     if (fmMain) {
         const QRect frame = fmMain->frameGeometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));
+        // The window system's own showing (a restore) starts no run.
+        if (!event->spontaneous())
+            fmMain->ProgressWindowShown();
     }
     QWidget::showEvent(event);
+}
+
+void TfmProgressBar::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (fmMain && !event->spontaneous())
+        fmMain->ProgressWindowHidden();
 }

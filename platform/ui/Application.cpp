@@ -37,7 +37,9 @@ private:
 // When a window of the program that has the focus goes (a dialog returns, a
 // message box is closed), its owner gets the focus back, as on Windows. A
 // window manager does that by itself; without one the focus would go nowhere
-// and the owner would never hear that it is active again.
+// and the owner would never hear that it is active again. A window whose
+// pop-up has the focus, or had it and went just before it (a file dialog's
+// path completer, closed by the Return that chooses the file), has it too.
 class FocusReturn : public QObject {
 public:
     explicit FocusReturn(QObject *parent) : QObject(parent) {}
@@ -45,7 +47,10 @@ public:
     {
         if (e->type() == QEvent::Hide && o->isWidgetType()) {
             auto *w = static_cast<QWidget *>(o);
-            if (w->isWindow() && w->windowHandle() && w->windowHandle() == QGuiApplication::focusWindow()
+            const QWindow *focus = QGuiApplication::focusWindow();
+            const bool transientFocus = focus && (focus->type() == Qt::Popup || focus->type() == Qt::ToolTip);
+            if (w->isWindow() && w->windowHandle() && focus
+                && (focus == w->windowHandle() || !focus->isVisible() || transientFocus)
                 && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip && w->parentWidget())
                 giveBack(w->parentWidget()->window());
         }

@@ -23,8 +23,11 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
+#include <QCompleter>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -625,8 +628,14 @@ TEST_F(RealWindowsTest, EveryFreedWindowOfTheProgramChecksAgainOnReturn)
     QFile file(header);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    // Typed as a person would: selectFile() leaves a name field that has the
+    // focus alone, and before the folder is read the dialog then takes the
+    // folder for the choice and stays open.
     auto chooseHeader = [header](QDialog &dialog) {
-        static_cast<QFileDialog &>(dialog).selectFile(header);
+        if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            edit->setText(header);
+        else
+            ADD_FAILURE() << "the file dialog has no name field";
         dialog.accept();
     };
     struct Case {
@@ -659,6 +668,62 @@ TEST_F(RealWindowsTest, EveryFreedWindowOfTheProgramChecksAgainOnReturn)
     for (const Case &c : cases)
         EXPECT_EQ(checksAfter(c.open, c.answer), 1) << c.name;
     EXPECT_EQ(window->windowTitle(), kCaption);
+}
+
+// A file dialog's path completer pops up while a path is typed and takes the
+// focus from the dialog; the Return that chooses the file closes both.
+TEST_F(RealWindowsTest, AFileDialogWhoseCompleterPoppedUpChecksOnceOnReturn)
+{
+    for (const char *name : {"SLHDR.csv", "SLDTL.csv"}) {
+        QFile file(home.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QString chosen;
+    bool popupHadTheFocus = false;
+    auto typeThePath = [&popupHadTheFocus](QDialog &dialog) {
+        auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!edit || !edit->completer()) {
+            ADD_FAILURE() << "the file dialog has no name field with a completer";
+            dialog.reject();
+            return;
+        }
+        QWidget *popup = edit->completer()->popup();
+        auto popupHasTheFocus = [popup] {
+            return popup->isVisible() && QGuiApplication::focusWindow() == popup->windowHandle();
+        };
+        // The folder is read in the background, and the pop-up comes with a
+        // key typed once it is: the last letter of the prefix is typed again
+        // until it comes.
+        QTest::keyClicks(edit, QStringLiteral("SL"));
+        for (int i = 1; i <= 200 && !popupHasTheFocus(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!popup->isVisible() && i % 20 == 0) {
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClick(edit, Qt::Key_L);
+            }
+        }
+        popupHadTheFocus = popupHasTheFocus();
+        // Should the Return not choose the file, the dialog and any box of
+        // its own go all the same, and the choice below fails.
+        QTimer::singleShot(5000, &dialog, [dialog = QPointer<QDialog>(&dialog)] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (box && box != dialog)
+                box->reject();
+            if (dialog)
+                dialog->reject();
+        });
+        QTest::keyClicks(edit, QStringLiteral("HDR.csv"));
+        QTest::keyClick(popup->isVisible() ? popup : static_cast<QWidget *>(edit), Qt::Key_Return);
+    };
+    const int checks = checksAfter([&] {
+        plat::OpenFileRequest request;
+        request.title = QStringLiteral("Select the Header file...");
+        request.initialDir = home.path();
+        chosen = plat::Dialogs::current().openFile(window.get(), request).value_or(QString());
+    }, typeThePath);
+    EXPECT_TRUE(popupHadTheFocus);
+    EXPECT_EQ(chosen, home.filePath("SLHDR.csv"));
+    EXPECT_EQ(checks, 1);
 }
 
 TEST_F(RealWindowsTest, NobodyLoggedInEndsTheProgramWhenADialogCloses)

@@ -169,20 +169,35 @@ TEST(Application, AWindowThatGoesWithTheFocusHandsItBackToItsOwner)
         for (int i = 0; i < 100 && QGuiApplication::focusWindow() != w; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     };
-    QWidget owner;
-    owner.show();
-    owner.activateWindow();
-    waitFor(owner.windowHandle());
-    ASSERT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
+    struct Case {
+        const char *name;
+        bool popupHadTheFocus;   // closed in the same turn, just before the window
+    };
+    for (const Case c : {Case{"the window had the focus", false}, Case{"its pop-up had the focus", true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        owner.show();
+        owner.activateWindow();
+        waitFor(owner.windowHandle());
+        ASSERT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
 
-    auto *dialog = new QWidget(&owner, Qt::Dialog);
-    dialog->show();
-    dialog->activateWindow();
-    waitFor(dialog->windowHandle());
-    ASSERT_EQ(QGuiApplication::focusWindow(), dialog->windowHandle());
+        auto *dialog = new QWidget(&owner, Qt::Dialog);
+        dialog->show();
+        dialog->activateWindow();
+        waitFor(dialog->windowHandle());
+        ASSERT_EQ(QGuiApplication::focusWindow(), dialog->windowHandle());
 
-    dialog->hide();
-    delete dialog;
-    waitFor(owner.windowHandle());
-    EXPECT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
+        auto *popup = new QWidget(dialog, Qt::Popup);
+        if (c.popupHadTheFocus) {
+            popup->show();
+            popup->activateWindow();
+            waitFor(popup->windowHandle());
+            ASSERT_EQ(QGuiApplication::focusWindow(), popup->windowHandle());
+            popup->hide();
+        }
+        dialog->hide();
+        delete dialog;
+        waitFor(owner.windowHandle());
+        EXPECT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
+    }
 }
