@@ -1,5 +1,5 @@
 // The two marking routines on a table of documents and a grid view over it.
-#include "framework/KestrovaRoutines.h"
+#include "framework/KestrovaUiRoutines.h"
 #include "platform/core/Errors.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/GridTableView.h"

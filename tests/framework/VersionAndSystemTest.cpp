@@ -1,4 +1,5 @@
 #include "framework/KestrovaRoutines.h"
+#include "framework/KestrovaUiRoutines.h"
 
 #include "platform/core/Regional.h"
 #include "platform/sysinfo/SystemInfo.h"
