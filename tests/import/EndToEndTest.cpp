@@ -53,14 +53,14 @@ TEST_F(EndToEnd, InvoicesOfTheNewLayout)
     EXPECT_EQ(dialogs->asked[1].text, "Select the Detail file...");
 
     verifyThenPost(w, [&] {
-        EXPECT_EQ(column(w->cdsMain, "Status"),
+        EXPECT_EQ(column(*w->cdsMain, "Status"),
                   (QStringList{"Ok\r\n", "Ok\r\n", "No Company Code Found\r\n", "Ok\r\n", "Ok\r\n", "Ok\r\n", "Ok\r\n",
                                "Ok\r\n", "Ok\r\n"}));
-        EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFTTT");
+        EXPECT_EQ(column(*w->cdsMain, "Checked").join(""), "TTFTTFTTT");
         // Two documents share the number IV2401008: the second would be
         // refused, so the user unmarks it.
         clearMarkOfRow(w, 8);
-        EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFTTF");
+        EXPECT_EQ(column(*w->cdsMain, "Checked").join(""), "TTFTTFTTF");
     });
     EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
 
@@ -94,10 +94,10 @@ TEST_F(EndToEnd, InvoicesOfTheNewLayout)
     // A second verification finds the posted documents; it verifies only the
     // marked ones, and a used number leaves the mark.
     w->btnVerify->click();
-    EXPECT_EQ(column(w->cdsMain, "Status"),
+    EXPECT_EQ(column(*w->cdsMain, "Status"),
               (QStringList{kAlready, kAlready, "No Company Code Found\r\n", kAlready, kAlready, "Ok\r\n", kAlready,
                            kAlready, "Ok\r\n"}));
-    EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFTTF");
+    EXPECT_EQ(column(*w->cdsMain, "Checked").join(""), "TTFTTFTTF");
     EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
 }
 
@@ -122,7 +122,7 @@ TEST_F(EndToEnd, CreditNotesOfTheOldLayout)
               (QStringList{"002402001|300-A001|4.8", "002402002|300-B001|28.8"}));
 
     w->btnVerify->click();
-    EXPECT_EQ(column(w->cdsMain, "Status"), (QStringList{kAlready, kAlready}));
+    EXPECT_EQ(column(*w->cdsMain, "Status"), (QStringList{kAlready, kAlready}));
 }
 
 TEST_F(EndToEnd, SalesOrdersOfTheNewLayout)
@@ -144,7 +144,7 @@ TEST_F(EndToEnd, SalesOrdersOfTheNewLayout)
     EXPECT_TRUE(rowsOf("SELECT DocNo FROM AR_IV").isEmpty());
 
     w->btnVerify->click();
-    EXPECT_EQ(column(w->cdsMain, "Status").count(kAlready), 6);
+    EXPECT_EQ(column(*w->cdsMain, "Status").count(kAlready), 6);
 }
 
 TEST_F(EndToEnd, ARefusalAtTheThirdOfFiveDocumentsKeepsTheFirstTwo)

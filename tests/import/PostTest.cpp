@@ -98,8 +98,8 @@ TEST_F(Post, CallsInOrderWithTheirArgumentKinds)
     EXPECT_FALSE(fmProgressBar->isVisible());
     EXPECT_EQ(fmProgressBar->windowTitle(), "Posting Document No :- IV0001");
     // Posting changes neither table and leaves the walk on the last document.
-    EXPECT_EQ(column(w->cdsMain, "Checked"), QStringList{"T"});
-    EXPECT_EQ(column(w->cdsMain, "Status"), QStringList{"Ok\r\n"});
+    EXPECT_EQ(column(*w->cdsMain, "Checked"), QStringList{"T"});
+    EXPECT_EQ(column(*w->cdsMain, "Status"), QStringList{"Ok\r\n"});
     EXPECT_TRUE(w->btnPost->isEnabled());
 }
 

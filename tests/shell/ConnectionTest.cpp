@@ -15,6 +15,7 @@
 #include "platform/ui/GridTableView.h"
 #include "shell/KestrovaComLookupUnit.h"
 #include "shell/dmKestrovaUnit.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -622,9 +623,7 @@ protected:
 TEST_F(RealWindowsTest, EveryFreedWindowOfTheProgramChecksAgainOnReturn)
 {
     const QString header = home.filePath("header.txt");
-    QFile file(header);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    testsupport::writeBytes(header, {});
     auto chooseHeader = [header](QDialog &dialog) {
         static_cast<QFileDialog &>(dialog).selectFile(header);
         dialog.accept();
