@@ -1,24 +1,17 @@
 #pragma once
-// The framework's shared routines: the options store, text routines, version
-// and system information. None keeps state between calls; every error goes
-// to the caller unchanged, after the objects a routine made are freed.
-// The routines that take a widget (row marking, the two system-facts labels)
-// are in framework_ui; all the others are in framework_core, which links no
-// widget.
+// The framework's shared routines without a widget (framework_core): the
+// options store, text routines, version and system information. None keeps
+// state between calls; every error goes to the caller unchanged, after the
+// objects a routine made are freed. Those that take a widget are in
+// KestrovaUiRoutines.h (framework_ui).
 #include "platform/core/Variant.h"
 
 #include <QString>
 #include <chrono>
 #include <optional>
 
-class QLabel;
-
 namespace plat {
 class ClientDataSet;
-class DataSource;
-}
-namespace plat::ui {
-class GridTableView;
 }
 
 namespace fw {
@@ -68,19 +61,6 @@ QString GetFieldValueList(plat::ClientDataSet &table, const QString &fieldName);
 // text comes back trimmed.
 QString RichTextToPlain(const QString &richText);
 
-// --- row marking
-// Both write the mark into the field CHECKED (any letter case), post each
-// record at once, show the hourglass while they work and end with the
-// default cursor and the table's current record where it was, also when a
-// record is refused (that error then goes on; marks posted before it stay).
-// Every record of the source's table, in table order, with the bound
-// controls suspended; a closed table is left alone, cursor included.
-void MarkAllRows(const QString &mark, plat::DataSource &dataSource);
-// The rows selected in the view, with the view's updates held; then the
-// record that was current, when the view's focused row is at its position.
-// A closed table is left alone.
-void MarkSelectedRows(const QString &mark, plat::DataSource &dataSource, plat::ui::GridTableView &view);
-
 // --- text routines
 // Cuts the middle out of a text longer than maxLength and puts "..." there.
 QString ShortenMiddle(const QString &text, int maxLength);
@@ -96,8 +76,6 @@ void GetFileVersionNumbers(const QString &fileName, int &major, int &minor, int 
 // An empty file name stands for the running program file.
 QString GetVersionInfoValue(const QString &key, const QString &fileName);
 QString GetVersionLabel(const QString &fileName);     // "Version 1.3.0 (11)"
-void ShowOSVersion(QLabel &label);                     // "Linux 6.1"
-void ShowPhysicalMemory(QLabel &label);                // "16,318,396 KB"
 QString GetLocalIPAddress();                           // empty on any failure
 
 } // namespace fw

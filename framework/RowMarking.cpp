@@ -1,4 +1,4 @@
-#include "framework/KestrovaRoutines.h"
+#include "framework/KestrovaUiRoutines.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/GridTableView.h"

@@ -1,5 +1,5 @@
 // The system facts that the about window shows in its labels.
-#include "framework/KestrovaRoutines.h"
+#include "framework/KestrovaUiRoutines.h"
 
 #include "platform/core/Regional.h"
 #include "platform/sysinfo/SystemInfo.h"

@@ -1,6 +1,7 @@
 #include "framework/fmAboutUnit.h"
 
 #include "framework/KestrovaRoutines.h"
+#include "framework/KestrovaUiRoutines.h"
 #include "framework/ModalWindow.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextFile.h"

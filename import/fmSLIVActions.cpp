@@ -1,6 +1,7 @@
 // The import window's commands that act on loaded documents: verification,
 // posting, the marking commands, and the auxiliary methods they share.
 #include "framework/KestrovaRoutines.h"
+#include "framework/KestrovaUiRoutines.h"
 #include "import/DocumentTypes.h"
 #include "import/ImportChecks.h"
 #include "import/ImportRules.h"

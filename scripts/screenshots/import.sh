@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# A picture of an import window with the new-layout samples loaded, on a fresh
-# demo company, taken under Xvfb:
-#   bash scripts/screenshots/import.sh [build folder] [out.png]
+# A picture of an invoice window with the new-layout samples, loaded
+# (import.png) or loaded and verified, with its status texts (verified.png),
+# on a fresh demo company, taken under Xvfb:
+#   bash scripts/screenshots/import.sh loaded|verified [build folder] [out.png]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="${1:-build}"
-out="${2:-$build/screenshots/import.png}"
+picture="${1:-}"
+case "$picture" in
+  loaded) name=import ;;
+  verified) name=verified ;;
+  *) echo "usage: $0 loaded|verified [build folder] [out.png]" >&2; exit 2 ;;
+esac
+build="${2:-build}"
+out="${3:-$build/screenshots/$name.png}"
 cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" --target screenshot_import
 mkdir -p "$(dirname "$out")"
@@ -15,7 +22,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export KESTROVA_BIZAPP_HOME=$scratch/bizapp
 cp Common/KestrovaMirandelImpOptions "$scratch/options"
+chmod u+w "$scratch/options"
 
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-  "$build/tests/screenshot_import" "$PWD/samples" "$scratch/options" "$out"
+  "$build/tests/screenshot_import" "$picture" "$PWD/samples" "$scratch/options" "$out"
 echo "$out"

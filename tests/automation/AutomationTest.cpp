@@ -1,11 +1,13 @@
 #include "platform/automation/Automation.h"
 #include "platform/core/Errors.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 using plat::Variant;
+using testsupport::messageOf;
 
 namespace {
 
@@ -58,17 +60,6 @@ protected:
 
     std::shared_ptr<Counter> m_last;
 };
-
-template <typename E>
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const E &e) {
-        return e.message();
-    }
-    return QStringLiteral("<nothing raised>");
-}
 
 TEST_F(AutomationTest, UnknownProgIdFailsNamingIt)
 {

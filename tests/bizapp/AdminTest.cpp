@@ -96,7 +96,7 @@ TEST_F(BizAppTest, AdminSqlPrintsRowsAndChanges)
     EXPECT_EQ(q.out, QStringLiteral("Code\tUOM\tRate\nMIR-1005\tCTN\t24\nMIR-1005\tPCS\t1\n(2 rows)\n"));
     const AdminRun u = admin({"sql", "UPDATE AR_Customer SET Status = 'I' WHERE Code = '300-K001'"});
     EXPECT_EQ(u.out, QStringLiteral("1 row changed\n"));
-    EXPECT_EQ(column(QStringLiteral("SELECT Code FROM AR_Customer WHERE Status = 'I'"), QStringLiteral("Code")),
+    EXPECT_EQ(queryColumn(QStringLiteral("SELECT Code FROM AR_Customer WHERE Status = 'I'"), QStringLiteral("Code")),
               QStringList({"300-H001", "300-K001"}));
 }
 

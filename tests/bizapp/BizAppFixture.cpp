@@ -28,15 +28,7 @@ std::unique_ptr<plat::ClientDataSet> BizAppTest::query(const Variant &server, co
     return cds;
 }
 
-QStringList BizAppTest::column(plat::ClientDataSet &cds, const QString &field)
-{
-    QStringList out;
-    for (cds.first(); !cds.eof(); cds.next())
-        out << cds.fieldByName(field)->asString();
-    return out;
-}
-
-QStringList BizAppTest::column(const QString &sql, const QString &field)
+QStringList BizAppTest::queryColumn(const QString &sql, const QString &field)
 {
     return column(*query(server(), sql), field);
 }

@@ -5,12 +5,12 @@
 #include "platform/automation/Automation.h"
 #include "platform/core/Currency.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDate>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,9 +22,8 @@ protected:
     static plat::Variant server();
     // The packet of DBManager.Execute for sql (passed by reference, as the program does), loaded.
     static std::unique_ptr<plat::ClientDataSet> query(const plat::Variant &server, const QString &sql);
-    // The values of one field over all rows, as text.
-    static QStringList column(plat::ClientDataSet &cds, const QString &field);
-    static QStringList column(const QString &sql, const QString &field);
+    // The values of one field over all rows of the statement's result, as text.
+    static QStringList queryColumn(const QString &sql, const QString &field);
     static int count(const QString &table);
 
     QTemporaryDir m_dir;
@@ -64,14 +63,5 @@ void postDocuments(const plat::Variant &server, const QString &type, const std::
 
 plat::Currency money(double amount);   // rounded to 4 places
 
-// The message of what f raises as E, or "<nothing raised>".
-template <typename E>
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const E &e) {
-        return e.message();
-    }
-    return QStringLiteral("<nothing raised>");
-}
+using testsupport::column;
+using testsupport::messageOf;

@@ -6,6 +6,8 @@
 #include "bizapp/Home.h"
 #include "platform/core/Errors.h"
 
+#include <functional>
+
 using plat::Variant;
 
 namespace {
@@ -91,9 +93,9 @@ TEST_F(BizAppTest, RefusalOfTheThirdOfFiveKeepsTheFirstTwoAndNothingAfter)
                                      invoice(QStringLiteral("IV-4")), invoice(QStringLiteral("IV-5"))};
     const QString msg = messageOf<plat::EOleException>([&] { postDocuments(server(), QStringLiteral("SL_IV"), docs); });
     EXPECT_TRUE(msg.contains(QLatin1String("\"300-Z999\""))) << msg.toStdString();
-    EXPECT_EQ(column(QStringLiteral("SELECT DocNo FROM SL_IV ORDER BY DocNo"), QStringLiteral("DocNo")), QStringList({"IV-1", "IV-2"}));
+    EXPECT_EQ(queryColumn(QStringLiteral("SELECT DocNo FROM SL_IV ORDER BY DocNo"), QStringLiteral("DocNo")), QStringList({"IV-1", "IV-2"}));
     EXPECT_EQ(count(QStringLiteral("SL_IVDTL")), 4);
-    EXPECT_EQ(column(QStringLiteral("SELECT DocNo FROM AR_IV ORDER BY DocNo"), QStringLiteral("DocNo")), QStringList({"IV-1", "IV-2"}));
+    EXPECT_EQ(queryColumn(QStringLiteral("SELECT DocNo FROM AR_IV ORDER BY DocNo"), QStringLiteral("DocNo")), QStringList({"IV-1", "IV-2"}));
 }
 
 TEST_F(BizAppTest, FailureAtTheLastLineLeavesNothingOfTheDocument)

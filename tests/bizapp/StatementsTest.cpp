@@ -58,7 +58,7 @@ TEST_F(BizAppTest, RejectedStatementRaisesSqliteMessage)
 
 TEST_F(BizAppTest, CustomerLookupLeavesOutInactiveAndSuspendedInCodeOrder)
 {
-    EXPECT_EQ(column(QStringLiteral("SELECT Code,CompanyName,CurrencyCode FROM AR_Customer WHERE Status NOT IN ('I', 'S') ORDER BY Code"),
+    EXPECT_EQ(queryColumn(QStringLiteral("SELECT Code,CompanyName,CurrencyCode FROM AR_Customer WHERE Status NOT IN ('I', 'S') ORDER BY Code"),
                      QStringLiteral("Code")),
               QStringList({"300-A001", "300-B001", "300-C001", "300-D001", "300-E001", "300-F001", "300-G001", "300-K001"}));
 }
@@ -162,12 +162,12 @@ TEST_F(BizAppTest, BuildChangeKeepsEveryRowAndItsState)
 {
     const QString all = QStringLiteral("SELECT Code, IsActive FROM ST_ITEM ORDER BY Code");
     bizapp::Home::setBuildNo(859);
-    EXPECT_EQ(column(QStringLiteral("SELECT Code FROM ST_ITEM WHERE IsActive = 'F' ORDER BY Code"), QStringLiteral("Code")),
+    EXPECT_EQ(queryColumn(QStringLiteral("SELECT Code FROM ST_ITEM WHERE IsActive = 'F' ORDER BY Code"), QStringLiteral("Code")),
               QStringList({"MIR-1019", "MIR-1020"}));
     bizapp::Home::setBuildNo(860);
-    EXPECT_EQ(column(QStringLiteral("SELECT Code FROM ST_ITEM WHERE NOT IsActive ORDER BY Code"), QStringLiteral("Code")),
+    EXPECT_EQ(queryColumn(QStringLiteral("SELECT Code FROM ST_ITEM WHERE NOT IsActive ORDER BY Code"), QStringLiteral("Code")),
               QStringList({"MIR-1019", "MIR-1020"}));
-    EXPECT_EQ(column(all, QStringLiteral("Code")).size(), 21);
+    EXPECT_EQ(queryColumn(all, QStringLiteral("Code")).size(), 21);
     EXPECT_EQ(count(QStringLiteral("ST_ITEM_UOM")), 40);
 }
 
@@ -186,7 +186,7 @@ TEST_F(BizAppTest, CustomerByRetailerCode)
         {"SELECT Code FROM AR_Customer WHERE Upper(Remark) = 'O''NEIL' ", {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(column(QString::fromLatin1(c.sql), QStringLiteral("Code")), c.codes) << c.sql;
+        EXPECT_EQ(queryColumn(QString::fromLatin1(c.sql), QStringLiteral("Code")), c.codes) << c.sql;
 }
 
 TEST_F(BizAppTest, ItemByProductCodeInTheNote)
@@ -202,9 +202,9 @@ TEST_F(BizAppTest, ItemByProductCodeInTheNote)
         {"SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD999999%' ", {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(column(QString::fromLatin1(c.sql), QStringLiteral("Code")), c.codes) << c.sql;
+        EXPECT_EQ(queryColumn(QString::fromLatin1(c.sql), QStringLiteral("Code")), c.codes) << c.sql;
     // An empty product code matches every item with a note; "Rounding" has none.
-    EXPECT_EQ(column(QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%%' "), QStringLiteral("Code")).size(), 20);
+    EXPECT_EQ(queryColumn(QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%%' "), QStringLiteral("Code")).size(), 20);
 }
 
 TEST_F(BizAppTest, LikeWithAnEscapeClauseMatchesEscapedCharactersThemselves)
@@ -230,7 +230,7 @@ TEST_F(BizAppTest, LikeWithAnEscapeClauseMatchesEscapedCharactersThemselves)
          {"U-1"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(column(QString::fromLatin1(c.sql), QStringLiteral("Code")), c.codes) << c.name;
+        EXPECT_EQ(queryColumn(QString::fromLatin1(c.sql), QStringLiteral("Code")), c.codes) << c.name;
     EXPECT_EQ(messageOf<plat::EOleException>([] {
                   query(server(), QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%a%' ESCAPE '!!' "));
               }).toStdString(),
@@ -240,7 +240,7 @@ TEST_F(BizAppTest, LikeWithAnEscapeClauseMatchesEscapedCharactersThemselves)
 TEST_F(BizAppTest, StatementTextIsRunWholeAndANulRefusesIt)
 {
     // A control character is part of the literal like any other, and finds nothing.
-    EXPECT_EQ(column(QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD1\x01" "00001%' "), QStringLiteral("Code")),
+    EXPECT_EQ(queryColumn(QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD1\x01" "00001%' "), QStringLiteral("Code")),
               QStringList());
     const QString withNul = QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD1") + QChar(0)
                             + QStringLiteral("00001%' ");
@@ -286,7 +286,7 @@ TEST_F(BizAppTest, UnitByPrefix)
     };
     for (const Case &c : cases) {
         const QString sql = QStringLiteral("SELECT UOM FROM ST_ITEM_UOM WHERE CODE='%1' AND UOM LIKE '%2%'").arg(QLatin1String(c.code), QLatin1String(c.prefix));
-        EXPECT_EQ(column(sql, QStringLiteral("UOM")), c.units) << c.code << " " << c.prefix;
+        EXPECT_EQ(queryColumn(sql, QStringLiteral("UOM")), c.units) << c.code << " " << c.prefix;
     }
 }
 

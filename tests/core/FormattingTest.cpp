@@ -1,4 +1,5 @@
 #include "platform/core/Regional.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,20 +7,9 @@ using namespace plat;
 
 namespace {
 
-FormatSettings english()
-{
-    FormatSettings s;
-    s.decimalSeparator = '.';
-    s.thousandSeparator = ',';
-    s.dateSeparator = '/';
-    s.timeSeparator = ':';
-    s.shortDateFormat = "dd/MM/yyyy";
-    return s;
-}
-
 TEST(Formatting, FormatFloatPatterns)
 {
-    ScopedFormatSettings scope(english());
+    ScopedFormatSettings scope(testsupport::fullStopSettings());
     const struct { const char *pattern; double value; const char *text; } cases[] = {
         {"#,0.00;-#,0.00", 1234.5, "1,234.50"},
         {"#,0.00;-#,0.00", -1234.5, "-1,234.50"},
@@ -55,10 +45,7 @@ TEST(Formatting, FormatFloatPatterns)
 
 TEST(Formatting, RegionalSeparatorsAndExactAmounts)
 {
-    FormatSettings s = english();
-    s.decimalSeparator = ',';
-    s.thousandSeparator = '.';
-    ScopedFormatSettings scope(s);
+    ScopedFormatSettings scope(testsupport::commaSettings());
     EXPECT_EQ(FormatFloat("#,0.00;-#,0.00", 1234.5), "1.234,50");
     EXPECT_EQ(FormatFloat("#,###\" KB\"", 2097152), "2.097.152 KB");
     EXPECT_EQ(FormatCurr("#,0.00;-#,0.00", Currency::fromRaw(26750)), "2,68");
@@ -86,7 +73,7 @@ TEST(Formatting, FormatDateTimePatterns)
         {"c at midnight", '/', ':', "c", day, "05/03/2024"},
     };
     for (const auto &c : cases) {
-        FormatSettings s = english();
+        FormatSettings s = testsupport::fullStopSettings();
         s.dateSeparator = c.dateSep;
         s.timeSeparator = c.timeSep;
         ScopedFormatSettings scope(s);
@@ -111,7 +98,7 @@ TEST(Formatting, TryStrToDateInTheShortDateFormat)
         {"four parts", "dd/MM/yyyy", '/', "1/2/3/4", QDate()},
     };
     for (const auto &c : cases) {
-        FormatSettings s = english();
+        FormatSettings s = testsupport::fullStopSettings();
         s.shortDateFormat = QString::fromLatin1(c.format);
         s.dateSeparator = c.sep;
         ScopedFormatSettings scope(s);
@@ -128,7 +115,7 @@ TEST(Formatting, ScopedSettingsRestoreThePrevious)
 {
     const QChar before = FormatSettings::current().decimalSeparator;
     {
-        FormatSettings s = english();
+        FormatSettings s = testsupport::fullStopSettings();
         s.decimalSeparator = before == '.' ? ',' : '.';
         ScopedFormatSettings scope(s);
         EXPECT_EQ(FormatSettings::current().decimalSeparator, s.decimalSeparator);

@@ -1,27 +1,12 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace plat;
 
 namespace {
-
-FormatSettings dotSettings()
-{
-    FormatSettings s;
-    s.decimalSeparator = '.';
-    s.thousandSeparator = ',';
-    return s;
-}
-
-FormatSettings commaSettings()
-{
-    FormatSettings s;
-    s.decimalSeparator = ',';
-    s.thousandSeparator = '.';
-    return s;
-}
 
 struct FloatCase {
     const char *name;
@@ -32,7 +17,7 @@ struct FloatCase {
 
 TEST(NumberText, StrToFloatWithDotSeparator)
 {
-    ScopedFormatSettings scope(dotSettings());
+    ScopedFormatSettings scope(testsupport::fullStopSettings());
     const FloatCase cases[] = {
         {"plain", "1.5", true, 1.5},
         {"blanks, sign, exponent", " -2.5e3 ", true, -2500},
@@ -65,7 +50,7 @@ TEST(NumberText, StrToFloatWithDotSeparator)
 
 TEST(NumberText, StrToFloatWithCommaSeparatorAndMessage)
 {
-    ScopedFormatSettings scope(commaSettings());
+    ScopedFormatSettings scope(testsupport::commaSettings());
     EXPECT_EQ(StrToFloat("1,5"), 1.5);
     EXPECT_EQ(StrToFloat("-0,25E1"), -2.5);
     try {
@@ -84,7 +69,7 @@ TEST(NumberText, StrToFloatWithCommaSeparatorAndMessage)
 
 TEST(NumberText, StrToCurrIsExactToFourPlaces)
 {
-    ScopedFormatSettings scope(dotSettings());
+    ScopedFormatSettings scope(testsupport::fullStopSettings());
     const struct { const char *text; int64_t raw; } cases[] = {
         {"0.87645", 8764}, {"0.87655", 8766}, {"1.23456", 12346}, {"-12.355", -123550},
         {"2.5", 25000}, {"1e2", 1000000}, {"922337203685477.5807", INT64_MAX},
@@ -103,7 +88,7 @@ TEST(NumberText, StrToCurrIsExactToFourPlaces)
 
 TEST(NumberText, StrToBcdReadsTheRegionalSeparator)
 {
-    ScopedFormatSettings scope(commaSettings());
+    ScopedFormatSettings scope(testsupport::commaSettings());
     const struct { const char *text; const char *plain; } cases[] = {
         {"", "0"}, {"  ", "0"}, {"12,5", "12.5"}, {" -0,0001 ", "-0.0001"}, {"1,5e2", "150"},
     };
@@ -141,13 +126,13 @@ TEST(NumberText, StrToInt)
 TEST(NumberText, NumbersToText)
 {
     {
-        ScopedFormatSettings scope(commaSettings());
+        ScopedFormatSettings scope(testsupport::commaSettings());
         EXPECT_EQ(CurrToStr(Currency::fromRaw(25000)), "2,5");
         EXPECT_EQ(CurrToStr(Currency::fromInt(1000)), "1000");
         EXPECT_EQ(FloatToStr(0.1 + 0.2), "0,3");
         EXPECT_EQ(BcdToStr(Bcd(150, 2)), "1,5");
     }
-    ScopedFormatSettings scope(dotSettings());
+    ScopedFormatSettings scope(testsupport::fullStopSettings());
     const struct { double value; const char *text; } cases[] = {
         {2.5, "2.5"}, {-0.1, "-0.1"}, {1.0 / 3, "0.333333333333333"}, {100000000000000.0, "100000000000000"},
         {1e15, "1E15"}, {1.5e20, "1.5E20"}, {0.0001, "0.0001"}, {0.00001, "1E-5"}, {0.0, "0"},

@@ -1,8 +1,8 @@
 #include "platform/core/Errors.h"
 #include "platform/core/TextFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,10 +69,7 @@ TEST(TextFile, LoadsAFileAndNamesAMissingOne)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("lines.csv");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("01,A\r\n02,B\r\n");
-    f.close();
+    testsupport::writeBytes(path, "01,A\r\n02,B\r\n");
     EXPECT_EQ(LoadTextFileLines(path), QStringList({"01,A", "02,B"}));
 
     const struct { QString file; QString reason; } failures[] = {

@@ -1,6 +1,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
 #include "platform/core/Variant.h"
+#include "tests/support/TestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -35,11 +36,7 @@ TEST(Variant, NullConvertsToNothing)
 
 TEST(Variant, Conversions)
 {
-    FormatSettings s;
-    s.decimalSeparator = '.';
-    s.shortDateFormat = "dd/MM/yyyy";
-    s.dateSeparator = '/';
-    ScopedFormatSettings scope(s);
+    ScopedFormatSettings scope(testsupport::fullStopSettings());
     EXPECT_EQ(Variant().toString(), "");
     EXPECT_EQ(Variant().toDouble(), 0.0);
     EXPECT_FALSE(Variant().toBool());

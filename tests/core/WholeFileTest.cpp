@@ -3,6 +3,7 @@
 #include "FileFaults.h"
 #include "platform/core/Errors.h"
 #include "platform/core/WholeFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,16 +17,13 @@
 
 namespace {
 
+using testsupport::messageOf;
+using testsupport::writeBytes;
+
 class WholeFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    static void Write(const QString &file, const QByteArray &bytes)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
     static QByteArray Read(const QString &file)
     {
         QFile f(file);
@@ -34,15 +32,6 @@ protected:
     QStringList Names() const
     {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    }
-    static QString Message(const std::function<void()> &save)
-    {
-        try {
-            save();
-        } catch (const plat::EFCreateError &e) {
-            return e.message();
-        }
-        return QStringLiteral("<no error>");
     }
     static void Age(const QString &file, int seconds)
     {
@@ -69,7 +58,7 @@ TEST_F(WholeFile, ANewFileGetsTheBytesAndTheUsualPermissions)
 
 TEST_F(WholeFile, AReplacedFileKeepsItsPermissionBits)
 {
-    Write(path, "old");
+    writeBytes(path, "old");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     plat::WriteFileWhole(path, "");
     EXPECT_EQ(Read(path), QByteArray());
@@ -81,7 +70,7 @@ TEST_F(WholeFile, AReplacedFileKeepsItsPermissionBits)
 TEST_F(WholeFile, AChainOfLinksIsFollowedToTheFileItNames)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
-    Write(dir.filePath("real/store"), "old");
+    writeBytes(dir.filePath("real/store"), "old");
     ASSERT_EQ(::symlink("real/store", QFile::encodeName(dir.filePath("middle")).constData()), 0);
     ASSERT_EQ(::symlink("middle", QFile::encodeName(path).constData()), 0);
     plat::WriteFileWhole(path, "new");
@@ -96,7 +85,7 @@ TEST_F(WholeFile, ASaveRemovesItsOwnLeftoversOnceTheyAreAMinuteOld)
     const QStringList old = {".store.tmp-AbC123", ".store.tmp-zzzzzz"};
     const QStringList kept = {".store.tmp-young1", ".store.tmp-toolong", ".other.tmp-AbC123", "store.tmp-AbC123"};
     for (const QString &name : old + kept) {
-        Write(dir.filePath(name), "left over");
+        writeBytes(dir.filePath(name), "left over");
         if (name != ".store.tmp-young1")
             Age(dir.filePath(name), 61);
     }
@@ -110,14 +99,14 @@ TEST_F(WholeFile, ASaveRemovesItsOwnLeftoversOnceTheyAreAMinuteOld)
 TEST_F(WholeFile, AFolderIsNoFile)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
-    EXPECT_EQ(Message([&] { plat::WriteFileWhole(path, "new"); }),
+    EXPECT_EQ(messageOf<plat::EFCreateError>([&] { plat::WriteFileWhole(path, "new"); }),
               QString("Cannot create file \"%1\". Is a directory").arg(path));
 }
 
 TEST_F(WholeFile, AMissingFolderIsNamed)
 {
     const QString target = dir.filePath("none/store");
-    EXPECT_EQ(Message([&] { plat::WriteFileWhole(target, "new"); }),
+    EXPECT_EQ(messageOf<plat::EFCreateError>([&] { plat::WriteFileWhole(target, "new"); }),
               QString("Cannot create file \"%1\". No temporary file can be made in the folder \"%2\": No such file or directory")
                   .arg(target, dir.filePath("none")));
 }
@@ -140,14 +129,14 @@ TEST_F(WholeFile, WhatMayNotBeWrittenIsNotWritten)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
-        Write(path, "old bytes");
+        writeBytes(path, "old bytes");
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.fileMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), c.folderMode), 0);
         EXPECT_EXIT(
             {
                 if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
                     _exit(2);
-                _exit(Message([&] { plat::WriteFileWhole(path, "new"); }) == c.expected ? 0 : 3);
+                _exit(messageOf<plat::EFCreateError>([&] { plat::WriteFileWhole(path, "new"); }) == c.expected ? 0 : 3);
             },
             ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(Read(path), QByteArray("old bytes"));
@@ -159,10 +148,10 @@ TEST_F(WholeFile, WhatMayNotBeWrittenIsNotWritten)
 
 TEST_F(WholeFile, ADiskThatFillsUpInTheMiddleLeavesTheOldFile)
 {
-    Write(path, QByteArray(9400, 'o'));
+    writeBytes(path, QByteArray(9400, 'o'));
     for (int err : {ENOSPC, EFBIG}) {
         FileFault full(FileStep::Write, err, 1, 4096);
-        EXPECT_EQ(Message([&] { plat::WriteFileWhole(path, QByteArray(9500, 'n')); }),
+        EXPECT_EQ(messageOf<plat::EFCreateError>([&] { plat::WriteFileWhole(path, QByteArray(9500, 'n')); }),
                   QString("Cannot create file \"%1\". %2").arg(path, QString::fromLocal8Bit(strerror(err))));
         EXPECT_EQ(Read(path), QByteArray(9400, 'o'));
         EXPECT_EQ(Names(), QStringList{"store"});
@@ -171,7 +160,7 @@ TEST_F(WholeFile, ADiskThatFillsUpInTheMiddleLeavesTheOldFile)
 
 TEST_F(WholeFile, AnInterruptedWriteIsCarriedOn)
 {
-    Write(path, "old");
+    writeBytes(path, "old");
     FileFault interrupted(FileStep::Write, EINTR, 1);
     plat::WriteFileWhole(path, QByteArray(5000, 'a'));
     EXPECT_EQ(Read(path), QByteArray(5000, 'a'));
@@ -180,9 +169,9 @@ TEST_F(WholeFile, AnInterruptedWriteIsCarriedOn)
 
 TEST_F(WholeFile, AFolderThatCannotBeSyncedAfterTheRenameIsReported)
 {
-    Write(path, "old");
+    writeBytes(path, "old");
     FileFault fault(FileStep::Fsync, EIO, 2);
-    EXPECT_EQ(Message([&] { plat::WriteFileWhole(path, "new"); }),
+    EXPECT_EQ(messageOf<plat::EFCreateError>([&] { plat::WriteFileWhole(path, "new"); }),
               QString("Cannot create file \"%1\". The file was replaced, but the folder \"%2\" could not be synced, so a "
                       "system crash may undo the change: Input/output error")
                   .arg(path, dir.path()));

@@ -55,7 +55,7 @@ TEST_F(CursorTest, EmptyTable)
     EXPECT_EQ(ds.recNo(), 0);
     EXPECT_TRUE(ds.bof());
     EXPECT_TRUE(ds.eof());
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.deleteRecord(); }), "Cannot perform this operation on an empty dataset");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.deleteRecord(); }), "Cannot perform this operation on an empty dataset");
     ds.edit();
     EXPECT_EQ(ds.state(), DataSetState::Insert);
 }
@@ -95,7 +95,7 @@ TEST_F(CursorTest, MovingOffAnEditedRecordPostsIt)
 
     ds.append();
     ds.fieldByName("QTY")->setAsInteger(4);
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.first(); }), "Field 'CODE' must have a value");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.first(); }), "Field 'CODE' must have a value");
     EXPECT_EQ(ds.state(), DataSetState::Insert);
 }
 
@@ -167,7 +167,7 @@ TEST_F(CursorTest, ValueAtReadsWithoutMovingAndSetValueAtPosts)
     EXPECT_EQ(ds.state(), DataSetState::Browse);
     EXPECT_EQ(ds.recNo(), 2);
     EXPECT_EQ(ds.valueAt(1, 1), Variant(20));
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.setValueAt(0, 0, Variant::null()); }), "Field 'CODE' must have a value");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.setValueAt(0, 0, Variant::null()); }), "Field 'CODE' must have a value");
     EXPECT_EQ(ds.state(), DataSetState::Browse);
     EXPECT_EQ(ds.valueAt(0, 0), Variant("A"));
 }
@@ -225,7 +225,7 @@ TEST_F(CursorTest, ClosedTable)
     ds.close();
     EXPECT_FALSE(ds.active());
     EXPECT_EQ(ds.recordCount(), 0);
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.first(); }), "Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.first(); }), "Cannot perform this operation on a closed dataset");
     ds.open();
     EXPECT_EQ(ds.recordCount(), 0);
     EXPECT_EQ(ds.fieldCount(), 2);

@@ -76,7 +76,7 @@ TEST_F(FieldsTest, NamesMatchWithoutRegardToCase)
     EXPECT_EQ(ds.fieldByName("DOCNO"), ds.fields(0));
     EXPECT_EQ(ds.findField("docno"), ds.fields(0));
     EXPECT_EQ(ds.findField("Nope"), nullptr);
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.fieldByName("Nope"); }), "Field 'Nope' not found");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.fieldByName("Nope"); }), "Field 'Nope' not found");
 }
 
 TEST_F(FieldsTest, RequiredFieldIsCheckedAtPostAndTheRecordStaysOpen)
@@ -85,7 +85,7 @@ TEST_F(FieldsTest, RequiredFieldIsCheckedAtPostAndTheRecordStaysOpen)
     declare(ds, {text("DOCNO", 20, true), text("NOTE", 10)});
     ds.append();
     ds.fieldByName("Note")->setAsString("x");
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.post(); }), "Field 'DOCNO' must have a value");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.post(); }), "Field 'DOCNO' must have a value");
     EXPECT_EQ(ds.state(), DataSetState::Insert);
     ds.fieldByName("DocNo")->setAsString("D1");
     ds.post();
@@ -96,7 +96,7 @@ TEST_F(FieldsTest, WritingNeedsEditOrInsertState)
 {
     ClientDataSet ds;
     declare(ds, {text("T", 5)});
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.fields(0)->setAsString("a"); }), "Dataset not in edit or insert mode");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.fields(0)->setAsString("a"); }), "Dataset not in edit or insert mode");
 }
 
 TEST_F(FieldsTest, DefaultValueFillsANewRecord)

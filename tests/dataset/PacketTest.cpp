@@ -137,7 +137,7 @@ TEST_F(PacketTest, RowStates)
     ClientDataSet ds;
     ds.setData(head + R"(<ROW RowState="4" A="1"/><ROW RowState="2" A="2"/><ROW RowState="6" A="3"/><ROW A="4"/></ROWDATA></DATAPACKET>)");
     EXPECT_EQ(column(ds, "A"), (QStringList{"1", "4"}));
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.setData(head + R"(<ROW RowState="8" A="1"/></ROWDATA></DATAPACKET>)"); }),
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.setData(head + R"(<ROW RowState="8" A="1"/></ROWDATA></DATAPACKET>)"); }),
               "Cannot read the data packet: row 1 belongs to a change log of edited records, which is not supported");
 }
 
@@ -160,7 +160,7 @@ TEST_P(DamagedPacket, FailsAndLeavesTheTableAsItWas)
     ClientDataSet ds;
     declare(ds, {text("KEEP", 10)});
     addRow(ds, {"kept"});
-    const QString message = errorOf<EDatabaseError>([&] { ds.setData(GetParam().packet); });
+    const QString message = messageOf<EDatabaseError>([&] { ds.setData(GetParam().packet); });
     EXPECT_EQ(message, QStringLiteral("Cannot read the data packet: ") + QString::fromUtf8(GetParam().message));
     EXPECT_EQ(ds.fieldCount(), 1);
     EXPECT_EQ(column(ds, "KEEP"), QStringList{"kept"});
@@ -249,11 +249,11 @@ TEST_F(PacketTest, SetEmptyTextGivesAnEmptyAttributeToTextFieldsOnly)
 {
     ClientDataSet ds;
     declare(ds, {text("S", 5, true), field("M", FieldKind::Memo), field("I", FieldKind::Integer)});
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.fieldByName("S")->setEmptyText(); }), "Dataset not in edit or insert mode");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.fieldByName("S")->setEmptyText(); }), "Dataset not in edit or insert mode");
     ds.append();
     ds.fieldByName("S")->setEmptyText();
     ds.fieldByName("M")->setEmptyText();
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.fieldByName("I")->setEmptyText(); }), "Field 'I' does not hold text");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.fieldByName("I")->setEmptyText(); }), "Field 'I' does not hold text");
     ds.post();   // an empty text is a value for the required check
     EXPECT_FALSE(ds.fieldByName("S")->isNull());
     EXPECT_TRUE(ds.dataPacket().endsWith(R"(<ROWDATA><ROW S="" M=""/></ROWDATA></DATAPACKET>)")) << ds.dataPacket().constData();
@@ -273,7 +273,7 @@ TEST_F(PacketTest, Files)
     ASSERT_TRUE(dir.isValid());
     const QString missing = dir.filePath("KestrovaMirandelImpOptions");
     ClientDataSet ds;
-    EXPECT_EQ(errorOf<EFOpenError>([&] { ds.loadFromFile(missing); }),
+    EXPECT_EQ(messageOf<EFOpenError>([&] { ds.loadFromFile(missing); }),
               QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(QDir::toNativeSeparators(missing)));
     EXPECT_FALSE(QFile::exists(missing));
 

@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "tests/support/TestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -106,18 +107,9 @@ private:
 // Fixed regional settings: '.' decimals, dd/MM/yyyy dates.
 class TableTest : public ::testing::Test {
 protected:
-    plat::ScopedFormatSettings settings{plat::FormatSettings{}};
+    plat::ScopedFormatSettings settings{testsupport::fullStopSettings()};
 };
 
-template <typename E, typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const E &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+using testsupport::messageOf;
 
 } // namespace testutil

@@ -102,7 +102,7 @@ TEST_F(IndexOrder, OrdersByTypedKeysAndKeepsRecordOrderForTies)
         EXPECT_EQ(column(ds, "TAG"), c.tags) << c.index;
         EXPECT_EQ(walk(ds, "TAG"), c.tags) << c.index;
     }
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { ds.setIndexFieldNames("DocNo;Nope"); }), "Field 'Nope' not found");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { ds.setIndexFieldNames("DocNo;Nope"); }), "Field 'Nope' not found");
     EXPECT_EQ(ds.indexFieldNames(), "");
 }
 
@@ -274,8 +274,8 @@ TEST_F(MasterDetail, RefusesACircleAndUnknownMasterFields)
 {
     DataSource dsDetail;
     dsDetail.setDataSet(&detail);
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { main.setMasterSource(&dsDetail); }), "Circular datalinks are not allowed");
-    EXPECT_EQ(errorOf<EDatabaseError>([&] { detail.setMasterFields("Nope"); }), "Field 'Nope' not found");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { main.setMasterSource(&dsDetail); }), "Circular datalinks are not allowed");
+    EXPECT_EQ(messageOf<EDatabaseError>([&] { detail.setMasterFields("Nope"); }), "Field 'Nope' not found");
     EXPECT_EQ(detail.masterFields(), "DocNo");
 }
 

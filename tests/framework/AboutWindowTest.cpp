@@ -3,10 +3,10 @@
 #include "framework/fmAboutUnit.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/Application.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -38,9 +38,7 @@ protected:
     void WriteHistory(const QByteArray &rtf)
     {
         ASSERT_TRUE(programDir.mkpath(folder));
-        QFile f(programDir.filePath(folder + "/History.rtf"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(rtf);
+        testsupport::writeBytes(programDir.filePath(folder + "/History.rtf"), rtf);
     }
 
     QString oldTitle;

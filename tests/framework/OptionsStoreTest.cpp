@@ -30,8 +30,8 @@ QByteArray Ansi(const char *s) { return plat::EncodeAnsi(QString::fromUtf8(s)); 
 class OptionsStore : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void Store(const std::vector<StoreRecord> &records) { WriteBytes(path, StoreText(records)); }
-    QByteArray Bytes() const { return ReadBytes(path); }
+    void Store(const std::vector<StoreRecord> &records) { writeBytes(path, StoreText(records)); }
+    QByteArray Bytes() const { return readBytes(path); }
     // The CONTENT of the record at a position of the file, as the table reads it.
     QByteArray ContentAt(int row) const
     {
@@ -179,7 +179,7 @@ TEST_F(OptionsStore, AMissingFileFailsAndIsNotCreated)
 TEST_F(OptionsStore, ADamagedFileFailsAndIsLeftAsItWas)
 {
     const QByteArray damaged = StoreText({{1, "String", "TaxCodeSR", "SR"}}).left(300);
-    WriteBytes(path, damaged);
+    writeBytes(path, damaged);
     EXPECT_THROW(fw::ReadOption(path, "TaxCodeSR"), plat::EDatabaseError);
     EXPECT_THROW(fw::WriteOption(path, "TaxCodeSR", Variant("X"), "String"), plat::EDatabaseError);
     EXPECT_EQ(Bytes(), damaged);
@@ -238,11 +238,11 @@ TEST_F(OptionsStore, AWriteReplacesTheFileAndKeepsItsPermissions)
 TEST_F(OptionsStore, AStoreLinkedElsewhereIsWrittenThroughTheLink)
 {
     const QString real = dir.filePath("real-store");
-    WriteBytes(real, StoreText({{1, "String", "TaxCodeSR", "SR"}}));
+    writeBytes(real, StoreText({{1, "String", "TaxCodeSR", "SR"}}));
     ASSERT_TRUE(QFile::link(real, path));
     fw::WriteOption(path, "TaxCodeSR", Variant("S2"), "String");
     EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_EQ(ReadBytes(real), StoreText({{1, "String", "TaxCodeSR", "S2"}}));
+    EXPECT_EQ(readBytes(real), StoreText({{1, "String", "TaxCodeSR", "S2"}}));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(".real-store.lock"))) << "every name of the store shares one lock";
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".KestrovaMirandelImpOptions.lock")));
 }
@@ -273,7 +273,7 @@ TEST_F(OptionsStore, AFileThatMayNotBeWrittenFailsWithTheSavingError)
 TEST_F(OptionsStore, AMissingFolderFailsWithTheSavingError)
 {
     plat::ClientDataSet t;
-    WriteBytes(path, StoreText({{1, "String", "TaxCodeSR", "SR"}}));
+    writeBytes(path, StoreText({{1, "String", "TaxCodeSR", "SR"}}));
     t.loadFromFile(path);
     const QString target = dir.filePath("no-such-folder/store");
     try {
@@ -302,7 +302,7 @@ TEST_F(OptionsStore, SavingATableWritesItsWholeContent)
     t.post();
     const QString target = dir.filePath("copy");
     fw::SaveDataSetXml(t, target);
-    EXPECT_EQ(ReadBytes(target), StoreText({{1, "String", "A", "a2"}, {3, "String", "C", "c"}, {7, "String", "D & <E>", ""}}));
+    EXPECT_EQ(readBytes(target), StoreText({{1, "String", "A", "a2"}, {3, "String", "C", "c"}, {7, "String", "D & <E>", ""}}));
 }
 
 TEST_F(OptionsStore, ABlankNameNeverOverwritesTheProgramFile)
@@ -313,31 +313,31 @@ TEST_F(OptionsStore, ABlankNameNeverOverwritesTheProgramFile)
     plat::ClientDataSet t;
     t.loadFromFile(path);
     const QString program = QCoreApplication::applicationFilePath();
-    const QByteArray programBytes = ReadBytes(program);
+    const QByteArray programBytes = readBytes(program);
     try {
         fw::SaveDataSetXml(t, "  ");
         FAIL() << "no error";
     } catch (const plat::EFCreateError &e) {
         EXPECT_EQ(e.message(), QString("Cannot create file \"%1\". It is the running program file.").arg(program));
     }
-    EXPECT_EQ(ReadBytes(program), programBytes);
+    EXPECT_EQ(readBytes(program), programBytes);
 }
 
 TEST_F(OptionsStore, TheFileAfterWritesMatchesTheGoldenStore)
 {
-    WriteBytes(path, ReadBytes(QStringLiteral(FRAMEWORK_TEST_DATA "/starting_store.xml")));
+    writeBytes(path, readBytes(QStringLiteral(FRAMEWORK_TEST_DATA "/starting_store.xml")));
     fw::WriteOption(path, "TaxCodeSR", Variant("SR6"), "String");
     fw::WriteOption(path, "LastProject", Variant("C:\\Mirandel\\2024 \"Q1\""), "Memo");
     fw::WriteOption(path, "LastLocation", Variant("D:\\Imports"), "Memo");
     fw::WriteOption(path, "GSTMap", Variant("SR=S6|ZRL=Z0"), "Memo");
-    EXPECT_EQ(Bytes(), ReadBytes(QStringLiteral(FRAMEWORK_TEST_DATA "/golden_store.xml")));
+    EXPECT_EQ(Bytes(), readBytes(QStringLiteral(FRAMEWORK_TEST_DATA "/golden_store.xml")));
 }
 
 TEST(FieldValueList, ValuesInTableOrderAndTheFreeNumber)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("store");
-    WriteBytes(path, StoreText({{4, "String", "A", ""}, {1, "String", "B", ""}, {2, "String", "C", ""}}));
+    writeBytes(path, StoreText({{4, "String", "A", ""}, {1, "String", "B", ""}, {2, "String", "C", ""}}));
     plat::ClientDataSet t;
     t.loadFromFile(path);
     EXPECT_EQ(fw::GetFieldValueList(t, "seq"), "4\r\n1\r\n2\r\n");
@@ -388,19 +388,19 @@ TEST_F(OptionsStore, EveryChangeToTheFileIsSeenByTheNextRead)
     } cases[] = {
         {"rewritten in place, same size, time a nanosecond later",
          [&](const QString &p, const QString &) {
-             WriteBytes(p, StoreText({{1, "String", "TaxCodeSR", "SR2"}}));
+             writeBytes(p, StoreText({{1, "String", "TaxCodeSR", "SR2"}}));
              SetModified(p, oneNanosecondLater);
          },
          "SR2"},
         {"rewritten in place, longer, time kept",
          [&](const QString &p, const QString &) {
-             WriteBytes(p, StoreText({{1, "String", "TaxCodeSR", "SR22"}}));
+             writeBytes(p, StoreText({{1, "String", "TaxCodeSR", "SR22"}}));
              SetModified(p, old);
          },
          "SR22"},
         {"replaced by another file of the same size and time",
          [&](const QString &p, const QString &other) {
-             WriteBytes(other, StoreText({{1, "String", "TaxCodeSR", "SR2"}}));
+             writeBytes(other, StoreText({{1, "String", "TaxCodeSR", "SR2"}}));
              SetModified(other, old);
              ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(p).constData()), 0);
          },
@@ -411,7 +411,7 @@ TEST_F(OptionsStore, EveryChangeToTheFileIsSeenByTheNextRead)
     };
     for (const auto &c : cases) {
         const QString p = dir.filePath(QString::fromLatin1(c.name));
-        WriteBytes(p, StoreText({{1, "String", "TaxCodeSR", "SR1"}}));
+        writeBytes(p, StoreText({{1, "String", "TaxCodeSR", "SR1"}}));
         SetModified(p, old);
         ASSERT_EQ(fw::ReadOption(p, "TaxCodeSR"), "SR1") << c.name;
         ASSERT_EQ(fw::ReadOption(p, "TaxCodeSR"), "SR1") << c.name;

@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override { plat::Dialogs::install(nullptr); }
 
-    void Store(const std::vector<StoreRecord> &records) { WriteBytes(path, StoreText(records)); }
+    void Store(const std::vector<StoreRecord> &records) { writeBytes(path, StoreText(records)); }
 
     // Shows the window on `file`; its first paint opens the store.
     std::unique_ptr<TfmOptions> Open(const QString &file)
@@ -121,7 +121,7 @@ TEST_F(OptionsWindow, FirstPaintWithoutAStoreWritesAnEmptyOneAndTheNextOpeningLo
         EXPECT_TRUE(w->cdsOptions->active());
         EXPECT_EQ(w->cdsOptions->recordCount(), 0);
         ASSERT_TRUE(QFileInfo::exists(path));
-        EXPECT_EQ(ReadBytes(path), StoreText({}));
+        EXPECT_EQ(readBytes(path), StoreText({}));
     }
     Store({{7, "String", "TaxCodeSR", "SR"}});
     auto again = Open();
@@ -354,7 +354,7 @@ TEST_F(OptionsWindow, TheIconRowMakesTheGridReadOnlyUntilAnotherRowIsClicked)
     Store({{1, "Icon", "Icon", "ICO"}, {2, "String", "icon", "x"}, {3, "Icon", "Logo", "LOGO"}});
     auto w = Open();
     const QString picture = dir.filePath("picture.ico");
-    WriteBytes(picture, QByteArray("\x00\x01picture", 9));
+    writeBytes(picture, QByteArray("\x00\x01picture", 9));
 
     ClickCell(*w, 0, w->cxTVOptionsDESCRIPTION);
     EXPECT_FALSE(w->cxTVOptions->editing());
@@ -410,12 +410,12 @@ TEST_F(OptionsWindow, ClosingWithoutAChangeStillRewritesTheFile)
 {
     QByteArray compact = StoreText({{2, "String", "UOM_Cases", "CTN"}});
     compact.replace("\r\n", "").replace("  ", "");
-    WriteBytes(path, compact);
+    writeBytes(path, compact);
     auto w = Open();
     w->BtnCommit->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), QDialog::Accepted);
-    EXPECT_EQ(ReadBytes(path), StoreText({{2, "String", "UOM_Cases", "CTN"}}));
+    EXPECT_EQ(readBytes(path), StoreText({{2, "String", "UOM_Cases", "CTN"}}));
 }
 
 TEST_F(OptionsWindow, ADeletionReachesTheFileWithTheNextSave)
@@ -459,7 +459,7 @@ TEST_F(OptionsWindow, AFailedSaveAfterAPostKeepsTheRecordForTheNextSave)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
     const QString file = dir.filePath("store/KestrovaMirandelImpOptions");
-    WriteBytes(file, StoreText({{1, "String", "A", "a"}}));
+    writeBytes(file, StoreText({{1, "String", "A", "a"}}));
     auto w = Open(file);
     ASSERT_TRUE(QDir(dir.filePath("store")).removeRecursively());
 
@@ -479,7 +479,7 @@ TEST_F(OptionsWindow, AFailedSaveAfterAPostKeepsTheRecordForTheNextSave)
 TEST_F(OptionsWindow, ASaveOnAFullDiskShowsTheReasonAndLeavesTheFileWhole)
 {
     Store({{1, "String", "A", "a"}});
-    const QByteArray before = ReadBytes(path);
+    const QByteArray before = readBytes(path);
     auto w = Open();
     {
         FileFault full(FileStep::Write, ENOSPC);
@@ -489,7 +489,7 @@ TEST_F(OptionsWindow, ASaveOnAFullDiskShowsTheReasonAndLeavesTheFileWhole)
     }
     ASSERT_EQ(Errors().size(), 1);
     EXPECT_EQ(Errors()[0], QString("Cannot create file \"%1\". No space left on device").arg(path));
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(readBytes(path), before);
 
     w->close();
     EXPECT_FALSE(w->isVisible());
@@ -500,7 +500,7 @@ TEST_F(OptionsWindow, AFailedSaveOnClosingKeepsTheWindowOpenUnlessTheUserLetsItG
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
     const QString file = dir.filePath("store/KestrovaMirandelImpOptions");
-    WriteBytes(file, StoreText({{1, "String", "A", "a"}}));
+    writeBytes(file, StoreText({{1, "String", "A", "a"}}));
     auto w = Open(file);
     ASSERT_TRUE(QDir(dir.filePath("store")).removeRecursively());
 
@@ -530,7 +530,7 @@ TEST_F(OptionsWindow, AStoreThatCannotBeLoadedIsShownAsAnErrorAndNeverWritten)
     };
     for (const Case &c : cases) {
         dialogs->asked.clear();
-        WriteBytes(path, c.bytes);
+        writeBytes(path, c.bytes);
         auto w = Open();
         ASSERT_EQ(Errors().size(), 1) << c.name;
         EXPECT_TRUE(Errors()[0].contains("left as it is")) << c.name;
@@ -538,7 +538,7 @@ TEST_F(OptionsWindow, AStoreThatCannotBeLoadedIsShownAsAnErrorAndNeverWritten)
         EXPECT_FALSE(w->cdsOptions->active()) << c.name;
         w->BtnCommit->click();
         EXPECT_FALSE(w->isVisible()) << c.name;
-        EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+        EXPECT_EQ(readBytes(path), c.bytes) << c.name;
         EXPECT_EQ(Errors().size(), 1) << c.name;
     }
 }
@@ -560,7 +560,7 @@ TEST_F(OptionsWindow, ShowOptionsRunsTheWindowOnTheFileAndFreesIt)
     fw::SetModalRunner(before);
     EXPECT_EQ(file, path);
     EXPECT_TRUE(seen.isNull());
-    EXPECT_EQ(ReadBytes(path), StoreText({}));
+    EXPECT_EQ(readBytes(path), StoreText({}));
 }
 
 } // namespace

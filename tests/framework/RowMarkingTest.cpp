@@ -1,5 +1,5 @@
 // The two marking routines on a table of documents and a grid view over it.
-#include "framework/KestrovaRoutines.h"
+#include "framework/KestrovaUiRoutines.h"
 #include "platform/core/Errors.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/GridTableView.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -19,8 +20,13 @@ class RowMarking : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        table.addField({QStringLiteral("Checked"), plat::FieldKind::String, 1});
-        table.addField({QStringLiteral("DocNo"), plat::FieldKind::String, 20});
+        for (const auto &[name, size] : {std::pair{"Checked", 1}, std::pair{"DocNo", 20}}) {
+            plat::FieldDef f;
+            f.name = QString::fromLatin1(name);
+            f.kind = plat::FieldKind::String;
+            f.size = size;
+            table.addField(f);
+        }
         table.createDataSet();
         source.setDataSet(&table);
         view.setDataSource(&source);

@@ -1,8 +1,9 @@
 #pragma once
 // Options store files for the tests, written out as the store's own layout:
 // the indented data packet with CR LF line ends.
+#include "tests/support/TestSupport.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -56,17 +57,5 @@ inline QByteArray StoreText(const std::vector<StoreRecord> &records)
     return x;
 }
 
-inline void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write the test file " + path.toStdString());
-}
-
-inline QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read the test file " + path.toStdString());
-    return f.readAll();
-}
+using testsupport::readBytes;
+using testsupport::writeBytes;

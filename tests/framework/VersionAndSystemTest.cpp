@@ -1,9 +1,10 @@
 #include "framework/KestrovaRoutines.h"
+#include "framework/KestrovaUiRoutines.h"
 
 #include "platform/core/Regional.h"
 #include "platform/sysinfo/SystemInfo.h"
+#include "tests/support/TestSupport.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -35,10 +36,7 @@ TEST(FileVersion, NumbersAndLabel)
 {
     QTemporaryDir dir;
     const QString text = dir.filePath("notes.txt");
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("FileVersion 1.3.0.11\n");
-    f.close();
+    testsupport::writeBytes(text, "FileVersion 1.3.0.11\n");
 
     const struct {
         const char *name;

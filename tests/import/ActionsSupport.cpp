@@ -12,7 +12,7 @@
 #include "shell/fmProgressBarUnit.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
 
@@ -36,22 +36,12 @@ QString text(const bizapp::FieldValues &values, const char *name)
 
 } // namespace
 
-plat::FormatSettings fullStopSettings()
+plat::FormatSettings isoDateSettings()
 {
-    plat::FormatSettings s;
-    s.decimalSeparator = '.';
-    s.thousandSeparator = ',';
+    plat::FormatSettings s = testsupport::fullStopSettings();
     s.shortDateFormat = QStringLiteral("yyyy-MM-dd");
     s.dateSeparator = '-';
     return s;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
 }
 
 QStringList postedDocuments()
@@ -149,17 +139,8 @@ void ImportRun::loadLines(TImportWindow *w, const std::vector<imptest::HeaderFie
         h << imptest::headerLine(w->layout(), f);
     for (const auto &f : details)
         d << imptest::detailLine(w->layout(), f);
-    load(w, writeFile(QStringLiteral("HDR.csv"), h), writeFile(QStringLiteral("DTL.csv"), d));
-}
-
-QString ImportRun::writeFile(const QString &name, const QStringList &lines)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    for (const QString &l : lines)
-        f.write(l.toLatin1() + "\r\n");
-    return path;
+    load(w, writeLines(dir.filePath(QStringLiteral("HDR.csv")), h),
+         writeLines(dir.filePath(QStringLiteral("DTL.csv")), d));
 }
 
 void ImportRun::setOption(const QString &key, const QString &value)
@@ -180,17 +161,6 @@ void ImportRun::removeOption(const QString &key)
     fw::SaveDataSetXml(t, store);
 }
 
-QStringList ImportRun::column(plat::ClientDataSet *t, const char *field)
-{
-    QStringList out;
-    const int keep = t->recNo();
-    for (t->first(); !t->eof(); t->next())
-        out << t->fieldByName(field)->asString();
-    if (keep > 0)
-        t->setRecNo(keep);
-    return out;
-}
-
 void ImportRun::goToDocument(TImportWindow *w, const QString &docNo)
 {
     for (w->cdsMain->first(); !w->cdsMain->eof(); w->cdsMain->next())
@@ -204,7 +174,7 @@ QStringList ImportRun::allLines(TImportWindow *w, const char *field)
     QStringList out;
     const int keep = w->cdsMain->recNo();
     for (w->cdsMain->first(); !w->cdsMain->eof(); w->cdsMain->next())
-        out << column(w->cdsDetail, field);
+        out << column(*w->cdsDetail, field);
     if (keep > 0)
         w->cdsMain->setRecNo(keep);
     return out;

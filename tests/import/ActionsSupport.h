@@ -12,6 +12,7 @@
 #include "platform/core/Regional.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridTableView.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -26,8 +27,9 @@ namespace acttest {
 
 extern const QString kSamples;
 
-// Runs the pending events (and deletions) a few times over.
-void settle();
+using testsupport::column;
+using testsupport::settle;
+using testsupport::writeLines;
 
 // The posted documents of the company, one text per document:
 // "DocNo|DocDate|Code|Project|Description|DocAmt" and then per line
@@ -38,8 +40,8 @@ QStringList postedDocuments();
 // statement without a result (an INSERT).
 QStringList rowsOf(const QString &sql);
 
-// The full stop as decimal separator, the comma as thousands separator.
-plat::FormatSettings fullStopSettings();
+// The full stop settings with yyyy-MM-dd dates.
+plat::FormatSettings isoDateSettings();
 
 class ImportRun : public ::testing::Test {
 protected:
@@ -55,13 +57,10 @@ protected:
     // loads them into the window.
     void loadLines(TImportWindow *w, const std::vector<imptest::HeaderFields> &headers,
                    const std::vector<imptest::DetailFields> &details);
-    QString writeFile(const QString &name, const QStringList &lines);
 
     void setOption(const QString &key, const QString &value);
     void removeOption(const QString &key);
 
-    // The values of one field of every row (the link applies to lines).
-    static QStringList column(plat::ClientDataSet *t, const char *field);
     // Moves the documents table to the document of that number (first match).
     static void goToDocument(TImportWindow *w, const QString &docNo);
     // The lines' values of one field, over all documents in table order.
@@ -71,7 +70,7 @@ protected:
     // that is the first document's progress step.
     static void duringNextMessages(std::function<void()> f);
 
-    plat::ScopedFormatSettings settings{fullStopSettings()};
+    plat::ScopedFormatSettings settings{isoDateSettings()};
     QTemporaryDir dir;
     QString store;
     plat::ScriptedDialogs *dialogs = nullptr;

@@ -79,7 +79,7 @@ TEST_F(BusyRun, DuringVerificationNothingElseOfTheWindowStartsAndNothingClosesIt
     QPointer<TImportWindow> idle = openFromMenu(QStringLiteral("Credit Note 2..."));
     QPointer<TImportWindow> w = verifiedWindow();
     ASSERT_TRUE(idle && w);
-    const QStringList marks = column(w->cdsMain, "Checked");
+    const QStringList marks = column(*w->cdsMain, "Checked");
     const QRect bounds = w->geometry();
     const QRect idleBounds = idle->geometry();
     const plat::Variant project = w->edProject->editValue();
@@ -100,7 +100,7 @@ TEST_F(BusyRun, DuringVerificationNothingElseOfTheWindowStartsAndNothingClosesIt
     EXPECT_EQ(w->geometry(), bounds);
     EXPECT_EQ(idle->geometry(), idleBounds);
     EXPECT_EQ(w->cdsMain->recordCount(), 3);
-    EXPECT_EQ(column(w->cdsMain, "Checked"), marks);
+    EXPECT_EQ(column(*w->cdsMain, "Checked"), marks);
     EXPECT_EQ(w->edProject->editValue(), project);
     EXPECT_TRUE(askedKinds().isEmpty()) << askedKinds().join(",").toStdString();
     for (const bizapp::CallRecord &r : bizapp::CallLog::records())
@@ -130,7 +130,7 @@ TEST_F(BusyRun, DuringPostingASecondPostOrAMarkingCommandDoesNotStart)
     EXPECT_EQ(askedKinds(), QStringList{"information"});
     EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
     EXPECT_EQ(bizapp::CallLog::described().count("SL_IV call Save()"), 3);
-    EXPECT_EQ(column(w->cdsMain, "Checked"), (QStringList{"T", "T", "T"}));
+    EXPECT_EQ(column(*w->cdsMain, "Checked"), (QStringList{"T", "T", "T"}));
     EXPECT_EQ(rowsOf("SELECT DocNo FROM SL_IV ORDER BY DocNo"), (QStringList{"IV0001", "IV0002", "IV0003"}));
 
     // Once the run has ended, Close All closes the window again.

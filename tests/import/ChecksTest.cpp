@@ -100,8 +100,9 @@ TEST(LinesWithoutDocument, CountsLinesAndListsTheirFirstNumbers)
         EXPECT_EQ(u.count, c.count);
         EXPECT_EQ(u.firstNumbers, c.listed);
         EXPECT_EQ(u.otherNumbers, c.others);
-        if (u.count > 0)
+        if (u.count > 0) {
             EXPECT_EQ(imp::UnmatchedLinesText(u), c.text);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/Regional.h"
 #include "platform/core/TextFile.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,9 @@ using imptest::DetailFields;
 using imptest::HeaderFields;
 using imptest::detailLine;
 using imptest::headerLine;
+using testsupport::column;
 
 namespace {
-
-plat::FormatSettings fullStop()
-{
-    plat::FormatSettings s;
-    s.decimalSeparator = '.';
-    s.thousandSeparator = ',';
-    return s;
-}
 
 class Cutting : public ::testing::Test {
 protected:
@@ -53,14 +47,6 @@ protected:
         return {};
     }
 
-    QStringList column(plat::ClientDataSet &t, const char *field)
-    {
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << t.fieldByName(field)->asString();
-        return out;
-    }
-
     QString docAt(int recNo, const char *field)
     {
         docs.setRecNo(recNo);
@@ -73,7 +59,7 @@ protected:
         return lines.fieldByName(field);
     }
 
-    plat::ScopedFormatSettings settings{fullStop()};
+    plat::ScopedFormatSettings settings{testsupport::fullStopSettings()};
     imp::TaxCodes taxCodes{"ZRL", "SR"};
     plat::ClientDataSet docs;
     plat::ClientDataSet lines;
@@ -302,10 +288,7 @@ TEST_F(Cutting, LineCodesAndQuantities)
 
 TEST_F(Cutting, RegionalDecimalSeparator)
 {
-    plat::FormatSettings comma;
-    comma.decimalSeparator = ',';
-    comma.thousandSeparator = '.';
-    plat::ScopedFormatSettings scoped(comma);
+    plat::ScopedFormatSettings scoped(testsupport::commaSettings());
     HeaderFields h;
     h.a = "100,50";
     h.b = "0,00";

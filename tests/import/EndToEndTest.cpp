@@ -55,13 +55,13 @@ TEST_F(EndToEnd, InvoicesOfTheNewLayout)
 
     verifyThenPost(w, [&] {
         // Two documents share the number IV2401008: verification unmarks both.
-        EXPECT_EQ(column(w->cdsMain, "Status"),
+        EXPECT_EQ(column(*w->cdsMain, "Status"),
                   (QStringList{"Ok\r\n", "Ok\r\n", "No Company Code Found\r\n", "Ok\r\n", "Ok\r\n", "Ok\r\n", "Ok\r\n",
                                kDuplicate, kDuplicate}));
-        EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFTFF");
+        EXPECT_EQ(column(*w->cdsMain, "Checked").join(""), "TTFTTFTFF");
         // The user keeps IV2401007 back.
         clearMarkOfRow(w, 6);
-        EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFFFF");
+        EXPECT_EQ(column(*w->cdsMain, "Checked").join(""), "TTFTTFFFF");
     });
     EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
 
@@ -87,10 +87,10 @@ TEST_F(EndToEnd, InvoicesOfTheNewLayout)
     // A second verification finds the posted documents; it verifies only the
     // marked ones, and a used number leaves the mark.
     w->btnVerify->click();
-    EXPECT_EQ(column(w->cdsMain, "Status"),
+    EXPECT_EQ(column(*w->cdsMain, "Status"),
               (QStringList{kAlready, kAlready, "No Company Code Found\r\n", kAlready, kAlready, "Ok\r\n", "Ok\r\n",
                            kDuplicate, kDuplicate}));
-    EXPECT_EQ(column(w->cdsMain, "Checked").join(""), "TTFTTFFFF");
+    EXPECT_EQ(column(*w->cdsMain, "Checked").join(""), "TTFTTFFFF");
     EXPECT_EQ(dialogs->messages(), QStringList{"Done"});
 }
 
@@ -115,7 +115,7 @@ TEST_F(EndToEnd, CreditNotesOfTheOldLayout)
               (QStringList{"002402001|300-A001|4.8", "002402002|300-B001|28.8"}));
 
     w->btnVerify->click();
-    EXPECT_EQ(column(w->cdsMain, "Status"), (QStringList{kAlready, kAlready}));
+    EXPECT_EQ(column(*w->cdsMain, "Status"), (QStringList{kAlready, kAlready}));
 }
 
 TEST_F(EndToEnd, SalesOrdersOfTheNewLayout)
@@ -139,8 +139,8 @@ TEST_F(EndToEnd, SalesOrdersOfTheNewLayout)
     EXPECT_TRUE(rowsOf("SELECT DocNo FROM AR_IV").isEmpty());
 
     w->btnVerify->click();
-    EXPECT_EQ(column(w->cdsMain, "Status").count(kAlready), 5);
-    EXPECT_EQ(column(w->cdsMain, "Status").count(kDuplicate), 2);
+    EXPECT_EQ(column(*w->cdsMain, "Status").count(kAlready), 5);
+    EXPECT_EQ(column(*w->cdsMain, "Status").count(kDuplicate), 2);
 }
 
 TEST_F(EndToEnd, ARefusalAtTheThirdOfFiveDocumentsKeepsTheFirstTwo)

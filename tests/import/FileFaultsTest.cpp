@@ -199,13 +199,13 @@ TEST_F(FileFaults, OnlyTheSoundDocumentsArePosted)
         dialogs->asked.clear();
         loadLines(w, c.headers, c.details);
         EXPECT_EQ(takeBoxes(), c.loadBoxes);
-        EXPECT_EQ(column(w->cdsMain, "DocNo").size(), int(c.headers.size()));
+        EXPECT_EQ(column(*w->cdsMain, "DocNo").size(), int(c.headers.size()));
         EXPECT_TRUE(w->btnVerify->isEnabled());
         EXPECT_FALSE(w->btnPost->isEnabled());
 
         EXPECT_EQ(verify(w), c.sent);
-        EXPECT_EQ(column(w->cdsMain, "Status"), c.statuses);
-        EXPECT_EQ(column(w->cdsMain, "Checked").join(""), c.marks);
+        EXPECT_EQ(column(*w->cdsMain, "Status"), c.statuses);
+        EXPECT_EQ(column(*w->cdsMain, "Checked").join(""), c.marks);
         EXPECT_EQ(allLines(w, "Status"), c.lineStatuses);
         EXPECT_EQ(w->btnPost->isEnabled(), c.postEnabled);
 
@@ -241,7 +241,7 @@ TEST_F(FileFaults, AStoppedVerificationDisablesPostUntilTheNextCompleteOne)
     w->cdsDetail->fieldByName("Remark1")->setAsString("MD100002");
     w->cdsDetail->post();
     verify(w);
-    EXPECT_EQ(column(w->cdsMain, "Status"), (QStringList{kOk, kOk}));
+    EXPECT_EQ(column(*w->cdsMain, "Status"), (QStringList{kOk, kOk}));
     EXPECT_TRUE(w->btnPost->isEnabled());
     w->btnPost->click();
     EXPECT_EQ(postedDocuments(), (QStringList{posted("IV0001", "300-A001"), postedLine("MIR-1001"),

@@ -20,6 +20,7 @@
 #include "shell/fmMainUnit.h"
 #include "shell/fmProgressBarUnit.h"
 #include "tests/core/FileFaults.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,6 +39,9 @@
 using imp::Layout;
 using imptest::DetailFields;
 using imptest::HeaderFields;
+using testsupport::column;
+using testsupport::settle;
+using testsupport::writeLines;
 
 namespace {
 
@@ -45,14 +49,6 @@ const QString kSamples = QStringLiteral(KESTROVA_SAMPLES_DIR);
 const QString kStartingStore = QStringLiteral(KESTROVA_SOURCE_DIR "/Common/KestrovaMirandelImpOptions");
 
 const auto *const g_shell = ::testing::AddGlobalTestEnvironment(new imptest::ProgramEnvironment);
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
 
 class ImportWindow : public ::testing::Test {
 protected:
@@ -93,34 +89,8 @@ protected:
         const QString dir = w->layout() == Layout::New ? "new" : "old";
         load(w, kSamples + "/" + dir + "/SLHDR.csv", kSamples + "/" + dir + "/SLDTL.csv");
     }
-    QString writeFile(const QString &name, const QStringList &lines)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        for (const QString &l : lines)
-            f.write(l.toLatin1() + "\r\n");
-        return path;
-    }
-    QStringList column(plat::ClientDataSet *t, const char *field)
-    {
-        QStringList out;
-        const int keep = t->recNo();
-        for (t->first(); !t->eof(); t->next())
-            out << t->fieldByName(field)->asString();
-        if (keep > 0)
-            t->setRecNo(keep);
-        return out;
-    }
 
-    plat::FormatSettings fullStop()
-    {
-        plat::FormatSettings s;
-        s.decimalSeparator = '.';
-        return s;
-    }
-
-    plat::ScopedFormatSettings settings{fullStop()};
+    plat::ScopedFormatSettings settings{testsupport::fullStopSettings()};
     QTemporaryDir dir;
     QString store;
     plat::ScriptedDialogs *dialogs = nullptr;
@@ -272,12 +242,12 @@ TEST_F(ImportWindow, LoadsTheSamplesIntoLinkedTables)
     EXPECT_EQ(w->cdsMain->recordCount(), 9);
     EXPECT_EQ(w->cdsMain->recNo(), 1);
     EXPECT_EQ(w->cdsDetail->masterFields(), QString("DocNo"));
-    EXPECT_EQ(column(w->cdsDetail, "Remark1"), QStringList({"MD100001", "MD100002"}));
+    EXPECT_EQ(column(*w->cdsDetail, "Remark1"), QStringList({"MD100001", "MD100002"}));
     w->cdsMain->setRecNo(3);
-    EXPECT_EQ(column(w->cdsDetail, "Remark1"), QStringList({"MD100003"}));
+    EXPECT_EQ(column(*w->cdsDetail, "Remark1"), QStringList({"MD100003"}));
     w->cdsMain->setRecNo(9);   // the second document numbered IV2401008
-    EXPECT_EQ(column(w->cdsDetail, "Remark1"), QStringList({"MD100013", "MD100014"}));
-    EXPECT_EQ(column(w->cdsMain, "Checked"), QStringList(9, "T"));
+    EXPECT_EQ(column(*w->cdsDetail, "Remark1"), QStringList({"MD100013", "MD100014"}));
+    EXPECT_EQ(column(*w->cdsMain, "Checked"), QStringList(9, "T"));
     EXPECT_EQ(w->gvMain->rowCount(), 9);
     EXPECT_EQ(w->gvMainDocNo->footerText(), QString("9 doc(s)"));
     EXPECT_EQ(w->gvDetailDocNo->footerText(), QString("Total:"));
@@ -287,16 +257,16 @@ TEST_F(ImportWindow, LoadsTheSamplesIntoLinkedTables)
 
     w->UnLinkData();
     EXPECT_EQ(w->cdsDetail->recordCount(), 14);
-    EXPECT_EQ(column(w->cdsDetail, "DocNo").first(), QString("IV2401001"));
+    EXPECT_EQ(column(*w->cdsDetail, "DocNo").first(), QString("IV2401001"));
 }
 
 TEST_F(ImportWindow, OldLayoutCreditNotes)
 {
     TImportWindow *w = open(&TfmMain::dxbb_SLCN1Click);
     loadSamples(w);
-    EXPECT_EQ(column(w->cdsMain, "DocNo"), QStringList({"002402001", "002402002"}));
+    EXPECT_EQ(column(*w->cdsMain, "DocNo"), QStringList({"002402001", "002402002"}));
     w->cdsMain->setRecNo(2);
-    EXPECT_EQ(column(w->cdsDetail, "Tax"), QStringList({"SR", "ZRL"}));
+    EXPECT_EQ(column(*w->cdsDetail, "Tax"), QStringList({"SR", "ZRL"}));
 }
 
 TEST_F(ImportWindow, SecondLoadReplacesTheFirst)
@@ -312,11 +282,11 @@ TEST_F(ImportWindow, SecondLoadReplacesTheFirst)
     h.docNo = "ONLY1";
     DetailFields d;
     d.docNo = "ONLY1";
-    load(w, writeFile("h.csv", {imptest::headerLine(Layout::New, h)}),
-         writeFile("d.csv", {imptest::detailLine(Layout::New, d)}));
-    EXPECT_EQ(column(w->cdsMain, "DocNo"), QStringList({"ONLY1"}));
-    EXPECT_EQ(column(w->cdsMain, "Checked"), QStringList({"T"}));
-    EXPECT_EQ(column(w->cdsMain, "Status"), QStringList({""}));
+    load(w, writeLines(dir.filePath("h.csv"), {imptest::headerLine(Layout::New, h)}),
+         writeLines(dir.filePath("d.csv"), {imptest::detailLine(Layout::New, d)}));
+    EXPECT_EQ(column(*w->cdsMain, "DocNo"), QStringList({"ONLY1"}));
+    EXPECT_EQ(column(*w->cdsMain, "Checked"), QStringList({"T"}));
+    EXPECT_EQ(column(*w->cdsMain, "Status"), QStringList({""}));
     w->UnLinkData();
     EXPECT_EQ(w->cdsDetail->recordCount(), 1);
     EXPECT_FALSE(w->btnPost->isEnabled());
@@ -365,10 +335,10 @@ TEST_F(ImportWindow, FailingLineKeepsTheRowsBeforeItAndLinksTheTables)
     HeaderFields bad;
     bad.docNo = "IV0002";
     bad.date = "2023-12-31";
-    load(w, writeFile("h.csv", {imptest::headerLine(Layout::New, good), imptest::headerLine(Layout::New, bad)}),
-         writeFile("d.csv", {imptest::detailLine(Layout::New, {})}));
+    load(w, writeLines(dir.filePath("h.csv"), {imptest::headerLine(Layout::New, good), imptest::headerLine(Layout::New, bad)}),
+         writeLines(dir.filePath("d.csv"), {imptest::detailLine(Layout::New, {})}));
     EXPECT_EQ(dialogs->messages(), QStringList({"Incorrect Date format - mmddyyyy."}));
-    EXPECT_EQ(column(w->cdsMain, "DocNo"), QStringList({"IV0001"}));
+    EXPECT_EQ(column(*w->cdsMain, "DocNo"), QStringList({"IV0001"}));
     EXPECT_EQ(w->cdsDetail->recordCount(), 0);   // the detail file was not reached
     EXPECT_EQ(w->cdsDetail->masterFields(), QString("DocNo"));
     EXPECT_FALSE(w->cdsMain->controlsDisabled());
@@ -384,7 +354,7 @@ TEST_F(ImportWindow, TaxCodesComeFromTheOptionsStore)
     TImportWindow *w = open(&TfmMain::dxbb_SLIV2Click);
     loadSamples(w);
     w->cdsMain->setRecNo(2);
-    EXPECT_EQ(column(w->cdsDetail, "Tax"), QStringList({"SR6", "ZRL"}));
+    EXPECT_EQ(column(*w->cdsDetail, "Tax"), QStringList({"SR6", "ZRL"}));
 
     QFile::remove(store);
     loadSamples(w);

@@ -43,17 +43,17 @@ TEST_F(IncompleteLoad, KeepsItsRowsInViewAndSendsNothingToVerifyOrPost)
 {
     TImportWindow *w = openFromMenu(QStringLiteral("Invoice 2..."));
     ASSERT_NE(w, nullptr);
-    const QString detail = writeFile("d.csv", detailFile());
-    load(w, writeFile("good.csv", headerFile("12312023")), detail);
+    const QString detail = writeLines(dir.filePath("d.csv"), detailFile());
+    load(w, writeLines(dir.filePath("good.csv"), headerFile("12312023")), detail);
     w->btnVerify->click();
     ASSERT_TRUE(w->btnPost->isEnabled());
     dialogs->asked.clear();
 
-    load(w, writeFile("bad.csv", headerFile("2023-12-31")), detail);
+    load(w, writeLines(dir.filePath("bad.csv"), headerFile("2023-12-31")), detail);
     ASSERT_EQ(dialogs->asked.size(), 3u);
     EXPECT_EQ(dialogs->asked[2].kind, "error");   // right after the two file prompts
     EXPECT_EQ(dialogs->messages(), QStringList({"Incorrect Date format - mmddyyyy."}));
-    EXPECT_EQ(column(w->cdsMain, "DocNo"), QStringList({"IV0001", "IV0002"}));
+    EXPECT_EQ(column(*w->cdsMain, "DocNo"), QStringList({"IV0001", "IV0002"}));
     EXPECT_EQ(w->gvMain->rowCount(), 2);
     EXPECT_EQ(allLines(w, "DocNo"), QStringList());
     EXPECT_FALSE(w->btnVerify->isEnabled());
@@ -67,7 +67,7 @@ TEST_F(IncompleteLoad, KeepsItsRowsInViewAndSendsNothingToVerifyOrPost)
     }
     EXPECT_EQ(postedDocuments(), QStringList());
 
-    load(w, writeFile("good.csv", headerFile("12312023")), detail);
+    load(w, writeLines(dir.filePath("good.csv"), headerFile("12312023")), detail);
     EXPECT_EQ(allLines(w, "DocNo"), QStringList({"IV0001", "IV0002", "IV0003"}));
     EXPECT_TRUE(w->btnVerify->isEnabled());
     EXPECT_FALSE(w->btnPost->isEnabled());

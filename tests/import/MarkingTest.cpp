@@ -37,7 +37,7 @@ protected:
         for (int r : rows)
             w->gvMain->setRowSelected(r, true);
     }
-    QString marks(TImportWindow *w) { return column(w->cdsMain, "Checked").join(QString()); }
+    QString marks(TImportWindow *w) { return column(*w->cdsMain, "Checked").join(QString()); }
 };
 
 TEST_F(Marking, TheFourEntriesRunThroughTheWaitWrapper)

@@ -89,8 +89,8 @@ protected:
     Seen seen(TImportWindow *w)
     {
         Seen s;
-        s.docNos = column(w->cdsMain, "DocNo");
-        s.statuses = column(w->cdsMain, "Status");
+        s.docNos = column(*w->cdsMain, "DocNo");
+        s.statuses = column(*w->cdsMain, "Status");
         s.lineNos = allLines(w, "DocNo");
         s.current = w->cdsMain->fieldByName("DocNo")->asString();
         s.verify = w->btnVerify->isEnabled();

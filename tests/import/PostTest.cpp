@@ -98,8 +98,8 @@ TEST_F(Post, CallsInOrderWithTheirArgumentKinds)
     EXPECT_FALSE(fmProgressBar->isVisible());
     EXPECT_EQ(fmProgressBar->windowTitle(), "Posting Document No :- IV0001");
     // Posting changes neither table and leaves the walk on the last document.
-    EXPECT_EQ(column(w->cdsMain, "Checked"), QStringList{"T"});
-    EXPECT_EQ(column(w->cdsMain, "Status"), QStringList{"Ok\r\n"});
+    EXPECT_EQ(column(*w->cdsMain, "Checked"), QStringList{"T"});
+    EXPECT_EQ(column(*w->cdsMain, "Status"), QStringList{"Ok\r\n"});
     EXPECT_TRUE(w->btnPost->isEnabled());
 }
 
@@ -181,8 +181,8 @@ TEST_F(Post, ANullDateIsPostedAsNullAndADocumentWithoutLinesNever)
     d.docNo = "IV0001";
     loadLines(w, {a, b, c}, {d});
     w->btnVerify->click();
-    EXPECT_EQ(column(w->cdsMain, "Status"), (QStringList{"Ok\r\n", "No Detail Line\r\n", "No Detail Line\r\n"}));
-    EXPECT_EQ(column(w->cdsMain, "Checked"), (QStringList{"T", "F", "F"}));
+    EXPECT_EQ(column(*w->cdsMain, "Status"), (QStringList{"Ok\r\n", "No Detail Line\r\n", "No Detail Line\r\n"}));
+    EXPECT_EQ(column(*w->cdsMain, "Checked"), (QStringList{"T", "F", "F"}));
     // Marked again by hand, the documents without lines are passed over.
     w->MarkAll1->trigger();
     w->cdsMain->first();

@@ -33,8 +33,8 @@ protected:
         w->btnVerify->click();
         return bizapp::CallLog::statements().filter(QStringLiteral("FROM ST_Item WHERE NOTE"));
     }
-    QString lineField(const char *name) const { return column(window->cdsDetail, name).join(u'|'); }
-    QString mark() const { return column(window->cdsMain, "Checked").join(u'|'); }
+    QString lineField(const char *name) const { return column(*window->cdsDetail, name).join(u'|'); }
+    QString mark() const { return column(*window->cdsMain, "Checked").join(u'|'); }
 
     TImportWindow *window = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "import/ImportRules.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Regional.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,6 @@ namespace {
 
 using plat::Currency;
 using plat::Variant;
-
-plat::FormatSettings separator(QChar decimal)
-{
-    plat::FormatSettings s;
-    s.decimalSeparator = decimal;
-    s.thousandSeparator = decimal == u'.' ? u',' : u'.';
-    return s;
-}
 
 Currency cy(const char *text)
 {
@@ -69,7 +62,7 @@ TEST(LookupStatements, UnitByPrefix)
 
 TEST(OptionNumber, ComparesAsANumberInTheRegionalFormat)
 {
-    plat::ScopedFormatSettings comma(separator(u','));
+    plat::ScopedFormatSettings comma(testsupport::commaSettings());
     for (const char *zero : {"0", "00", "0,0", " 0 ", "-0"})
         EXPECT_EQ(imp::OptionNumber(QString::fromLatin1(zero)), 0.0) << zero;
     EXPECT_EQ(imp::OptionNumber("1"), 1.0);
@@ -138,7 +131,7 @@ TEST(DiscountTerms, SeparatorsQuotesAndEmptyTerms)
 
 TEST(DiscountedValue, TermsApplyInOrderAsCurrencySteps)
 {
-    plat::ScopedFormatSettings fullStop(separator(u'.'));
+    plat::ScopedFormatSettings fullStop(testsupport::fullStopSettings());
     struct Case {
         Variant value;
         QString discount;
@@ -174,7 +167,7 @@ TEST(DiscountedValue, TermsApplyInOrderAsCurrencySteps)
 
 TEST(DiscountedValue, EveryBadFormFailsWithOneMessage)
 {
-    plat::ScopedFormatSettings fullStop(separator(u'.'));
+    plat::ScopedFormatSettings fullStop(testsupport::fullStopSettings());
     struct Case {
         Variant value;
         QString discount;
@@ -196,7 +189,7 @@ TEST(DiscountedValue, EveryBadFormFailsWithOneMessage)
 
 TEST(DiscountedValue, TheRegionalSeparatorReadsTheNumbers)
 {
-    plat::ScopedFormatSettings comma(separator(u','));
+    plat::ScopedFormatSettings comma(testsupport::commaSettings());
     EXPECT_EQ(describe(imp::DiscountedValue(Variant(200), "12,5%")), "Currency 175");
     EXPECT_THROW(imp::DiscountedValue(Variant(200), "12.5%"), plat::Exception);
 }

@@ -4,6 +4,7 @@
 #include "platform/core/Regional.h"
 #include "platform/core/TextFile.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "tests/support/TestSupport.h"
 
 #include <QMap>
 #include <gtest/gtest.h>
@@ -19,9 +20,7 @@ QStringList sample(const char *layout, const char *file)
 
 TEST(ImportSamples, EveryWindowKindLoadsItsDocumentsAndLines)
 {
-    plat::FormatSettings s;
-    s.decimalSeparator = '.';
-    plat::ScopedFormatSettings scoped(s);
+    plat::ScopedFormatSettings scoped(testsupport::fullStopSettings());
     struct Case {
         Layout layout;
         const char *bizType;
@@ -65,9 +64,7 @@ TEST(ImportSamples, EveryWindowKindLoadsItsDocumentsAndLines)
 // lines, field for field.
 TEST(ImportSamples, TheFilesAsReadCutAsTheirDecodedLines)
 {
-    plat::FormatSettings s;
-    s.decimalSeparator = '.';
-    plat::ScopedFormatSettings scoped(s);
+    plat::ScopedFormatSettings scoped(testsupport::fullStopSettings());
     for (Layout layout : {Layout::New, Layout::Old}) {
         const char *dir = imp::LayoutName(layout);
         SCOPED_TRACE(dir);

@@ -83,11 +83,11 @@ TEST_F(Verify, StatementsAndResultsOfMarkedDocumentsOnly)
                         "SELECT Code FROM ST_Item WHERE NOTE LIKE '%MD100002%' ",
                         "SELECT Rate FROM ST_ITEM_UOM  WHERE Code='MIR-1002' AND UOM='CTN' ",
                     }));
-    EXPECT_EQ(column(w->cdsMain, "Status"),
+    EXPECT_EQ(column(*w->cdsMain, "Status"),
               (QStringList{"Ok\r\n", "Document Already Existed\r\nNo Company Code Found\r\n", ""}));
-    EXPECT_EQ(column(w->cdsMain, "Code"), (QStringList{"300-A001", "", ""}));
+    EXPECT_EQ(column(*w->cdsMain, "Code"), (QStringList{"300-A001", "", ""}));
     // A line that finds no item clears its document's mark, not its own.
-    EXPECT_EQ(column(w->cdsMain, "Checked"), (QStringList{"F", "F", "F"}));
+    EXPECT_EQ(column(*w->cdsMain, "Checked"), (QStringList{"F", "F", "F"}));
     EXPECT_EQ(allLines(w, "CHECKED"), (QStringList{"T", "T", "T", "T"}));
     EXPECT_EQ(allLines(w, "Status"), (QStringList{"Ok\r\n", "No Item Code Found\r\n", "Ok\r\n", ""}));
     EXPECT_EQ(allLines(w, "ItemCode"), (QStringList{"MIR-1001", "", "MIR-1002", ""}));
@@ -150,11 +150,11 @@ TEST_F(Verify, OptionsAreReadAtEveryUseAndComparedAsNumbers)
         setOption("MirandelCodeAsItemCode", c.itemCode);
         const QStringList sent = verify(w);
         EXPECT_EQ(sent.mid(1), c.sent);
-        EXPECT_EQ(column(w->cdsMain, "Status"), QStringList{c.docStatus});
-        EXPECT_EQ(column(w->cdsDetail, "Status"), QStringList{c.lineStatus});
-        EXPECT_EQ(column(w->cdsDetail, "ItemCode"), QStringList{c.itemCodeStored});
-        EXPECT_EQ(column(w->cdsDetail, "Qty"), QStringList{"1"});
-        EXPECT_EQ(column(w->cdsDetail, "UOM"), QStringList{"CTN"});
+        EXPECT_EQ(column(*w->cdsMain, "Status"), QStringList{c.docStatus});
+        EXPECT_EQ(column(*w->cdsDetail, "Status"), QStringList{c.lineStatus});
+        EXPECT_EQ(column(*w->cdsDetail, "ItemCode"), QStringList{c.itemCodeStored});
+        EXPECT_EQ(column(*w->cdsDetail, "Qty"), QStringList{"1"});
+        EXPECT_EQ(column(*w->cdsDetail, "UOM"), QStringList{"CTN"});
     }
     EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join("\n").toStdString();
 }
@@ -168,7 +168,7 @@ TEST_F(Verify, TheCustomerCodeIsCutToTenAndQuotesAreDoubled)
     const QStringList sent = verify(w);
     EXPECT_EQ(sent, (QStringList{"SELECT DocNo FROM AR_IV WHERE DocNo='IV0001'", "SELECT Code FROM AR_Customer WHERE Code='300-A001XY'",
                                  "SELECT DocNo FROM AR_IV WHERE DocNo='IV0002'", "SELECT Code FROM AR_Customer WHERE Code='R''1'"}));
-    EXPECT_EQ(column(w->cdsMain, "Code"), (QStringList{"300-A001XY", "R'1"}));
+    EXPECT_EQ(column(*w->cdsMain, "Code"), (QStringList{"300-A001XY", "R'1"}));
 
     setOption("RetailAsCompCode", "0");
     EXPECT_TRUE(verify(w).isEmpty()) << "unmarked documents are only counted";
@@ -214,8 +214,8 @@ TEST_F(Verify, AnOptionThatIsNoNumberEndsTheRunAndTheClosingStepsStillRun)
 
         verify(w);
         EXPECT_EQ(dialogs->messages(), QStringList{c.message});
-        EXPECT_EQ(column(w->cdsMain, "Status"), c.statuses);
-        EXPECT_EQ(column(w->cdsMain, "Code"), (QStringList{"", c.statuses[1].isEmpty() ? "" : "300-B001", ""}));
+        EXPECT_EQ(column(*w->cdsMain, "Status"), c.statuses);
+        EXPECT_EQ(column(*w->cdsMain, "Code"), (QStringList{"", c.statuses[1].isEmpty() ? "" : "300-B001", ""}));
         EXPECT_EQ(w->cdsMain->recNo(), 1);
         EXPECT_EQ(w->cdsMain->state(), plat::DataSetState::Browse);
         EXPECT_FALSE(w->gvMain->updating());

@@ -63,7 +63,7 @@ TEST_P(FailedSave, RaisesTheReasonAndLeavesTheFileWhole)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("target");
     const QByteArray before = saver.start();
-    WriteBytes(path, before);
+    writeBytes(path, before);
     const QString value(2000, u'n');   // more than the write budget
 
     QString message = QStringLiteral("<no error>");
@@ -80,7 +80,7 @@ TEST_P(FailedSave, RaisesTheReasonAndLeavesTheFileWhole)
                                .replace(QStringLiteral("{reason}"), QString::fromLocal8Bit(std::strerror(err)));
     EXPECT_EQ(message, QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
     if (step.leaves == Leaves::OldFile) {
-        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(readBytes(path), before);
         EXPECT_EQ(saver.read(path), QStringLiteral("first"));
     } else {
         EXPECT_EQ(saver.read(path), value);

@@ -25,7 +25,7 @@ TEST_P(KilledSaves, LeaveAFileThatAlwaysReads)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("target");
-    WriteBytes(path, saver.start());
+    writeBytes(path, saver.start());
     const auto seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayMs(0, 30);

@@ -15,6 +15,7 @@
 #include "platform/ui/GridTableView.h"
 #include "shell/KestrovaComLookupUnit.h"
 #include "shell/dmKestrovaUnit.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -625,9 +626,7 @@ protected:
 TEST_F(RealWindowsTest, EveryFreedWindowOfTheProgramChecksAgainOnReturn)
 {
     const QString header = home.filePath("header.txt");
-    QFile file(header);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    testsupport::writeBytes(header, {});
     // Typed as a person would: selectFile() leaves a name field that has the
     // focus alone, and before the folder is read the dialog then takes the
     // folder for the choice and stays open.

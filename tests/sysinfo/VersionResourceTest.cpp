@@ -1,8 +1,8 @@
 #include "platform/sysinfo/ElfSection.h"
 #include "platform/sysinfo/VersionResource.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -104,15 +104,6 @@ QByteArray BuildElf(const ElfSpec &s)
     return b.m_out;
 }
 
-QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-}
-
 // The project version with four numbers, missing ones 0.
 QString ExpectedProjectVersion()
 {
@@ -140,7 +131,8 @@ TEST_P(ElfLayouts, FindTheVersionSection)
     spec.is64 = GetParam().is64;
     spec.bigEndian = GetParam().bigEndian;
     spec.extendedNumbering = GetParam().extendedNumbering;
-    const QString path = WriteFile(dir, "f.o", BuildElf(spec));
+    const QString path = dir.filePath("f.o");
+    testsupport::writeBytes(path, BuildElf(spec));
 
     EXPECT_EQ(ReadElfSection(path, kVersionSectionName), spec.payload);
     const auto resource = ReadVersionResource(path);
@@ -177,7 +169,8 @@ TEST(ElfSection, FilesWithoutTheSectionGiveNone)
         {"ELF magic only", QByteArray("\x7f" "ELF", 4)},
     };
     for (const auto &c : cases) {
-        const QString path = WriteFile(dir, c.name, c.bytes);
+        const QString path = dir.filePath(c.name);
+        testsupport::writeBytes(path, c.bytes);
         EXPECT_EQ(ReadElfSection(path, kVersionSectionName), std::nullopt) << c.name;
         EXPECT_FALSE(ReadVersionResource(path).has_value()) << c.name;
     }
