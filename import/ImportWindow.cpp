@@ -25,6 +25,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -417,11 +419,7 @@ void TImportWindow::Decorate()
 
     // Restoring the remembered values is no change of the user's: it does
     // not write them back.
-    m_decorating = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_decorating};
+    const QScopedValueRollback decorating(m_decorating, true);
     edProject->setEditValue(editorValue(fw::ReadOption(sOptionPath, QStringLiteral("LastProject"))));
     edLocation->setEditValue(editorValue(fw::ReadOption(sOptionPath, QStringLiteral("LastLocation"))));
 }
@@ -535,14 +533,10 @@ void TImportWindow::btnGetFileClick()
         return;
 
     // The lists belong to this load only, however it ends.
-    struct Release {
-        TImportWindow &w;
-        ~Release()
-        {
-            w.lHeaderLines.reset();
-            w.lDetailLines.reset();
-        }
-    } release{*this};
+    const auto release = qScopeGuard([this] {
+        lHeaderLines.reset();
+        lDetailLines.reset();
+    });
 
     // A load that runs out of memory leaves the window as it found it: the
     // rows (LoadDocuments puts them back), the link and the buttons.
@@ -725,9 +719,10 @@ void TImportWindow::changeEvent(QEvent *e)
             return;
         const bool maximising = (windowState() & Qt::WindowMaximized) && !(change->oldState() & Qt::WindowMaximized);
         if (maximising && !change->isOverride()) {
-            m_revertingState = true;
-            setWindowState(change->oldState());
-            m_revertingState = false;
+            {
+                const QScopedValueRollback reverting(m_revertingState, true);
+                setWindowState(change->oldState());
+            }
             TWMSysCommand message;
             message.CmdType = m_pendingMaximize;
             plat::Application::instance().guard([&] { MaximizeToClientArea(message); });

@@ -24,7 +24,7 @@
 // of the window do not start.
 //
 // The commands of verification, posting and marking live in
-// fmSLIVActions.cpp; loading, creation and the rest of the form here.
+// ImportWindowActions.cpp; loading, creation and the rest of the form here.
 #include "import/ImportLayout.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
@@ -204,7 +204,7 @@ private:
     void ClearDocuments();
     void finishLoad(bool complete);
 
-    // Verification, posting and marking (fmSLIVActions.cpp).
+    // Verification, posting and marking (ImportWindowActions.cpp).
     void VerifyDocuments();
     void PostDocuments();
     void MarkHighlightedDocuments();
@@ -234,12 +234,12 @@ private:
     QString ACaption;
     plat::Variant ComServer;
     plat::Variant BizObject;
-    // The two working lists of one action, null between actions. A load
-    // holds the header file's lines in lSLM and the detail file's lines in
-    // lSLD; a verification collects the current document's messages in lSLM
-    // and the current line's messages in lSLD.
+    // A verification's message lists, null between runs: the current
+    // document's messages in lSLM, the current line's in lSLD.
     std::unique_ptr<QStringList> lSLM;
     std::unique_ptr<QStringList> lSLD;
+    // The lines of the header file and of the detail file, held by a load
+    // only and null between loads.
     std::unique_ptr<plat::TextLines> lHeaderLines;
     std::unique_ptr<plat::TextLines> lDetailLines;
     // The file a load reads or cuts, for the message when memory runs out.
