@@ -19,14 +19,14 @@ namespace {
 class Follow : public ImportRun {
 protected:
     // Documents IV0001 to IV0005 of two lines each, verified.
-    TImportWindow *verifiedDocuments(int count = 5)
+    TImportWindow *verifiedDocuments(int count = 5, const QString &prefix = QStringLiteral("IV"))
     {
         TImportWindow *w = openFromMenu(QStringLiteral("Invoice 2..."));
         std::vector<HeaderFields> headers;
         std::vector<DetailFields> lines;
         for (int i = 1; i <= count; ++i) {
             HeaderFields h;
-            h.docNo = QStringLiteral("IV%1").arg(i, 4, 10, QLatin1Char('0'));
+            h.docNo = prefix + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
             h.a = "40.00";
             headers.push_back(h);
             for (int l = 0; l < 2; ++l) {
@@ -61,11 +61,11 @@ TEST_F(Follow, TheGridsStandWhereEachWalkEnded)
         const char *document;
     };
     const std::vector<Case> cases = {
-        {"verification", [](TImportWindow *w) { w->btnVerify->click(); }, "IV0001"},
-        {"complete post", [](TImportWindow *w) { w->btnPost->click(); }, "IV0005"},
+        {"verification", [](TImportWindow *w) { w->btnVerify->click(); }, "VA0001"},
+        {"complete post", [](TImportWindow *w) { w->btnPost->click(); }, "PB0005"},
         {"post refused at the third document", [](TImportWindow *w) {
              w->ClearAll1->trigger();
-             goToDocument(w, QStringLiteral("IV0003"));
+             goToDocument(w, QStringLiteral("RC0003"));
              w->cdsMain->edit();
              w->cdsMain->fieldByName(QStringLiteral("Checked"))->setAsString(QStringLiteral("T"));
              w->cdsMain->post();
@@ -73,10 +73,10 @@ TEST_F(Follow, TheGridsStandWhereEachWalkEnded)
              w->MarkAll1->trigger();
              w->cdsMain->first();
              w->btnPost->click();
-         }, "IV0003"},
+         }, "RC0003"},
     };
     for (const Case &c : cases) {
-        TImportWindow *w = verifiedDocuments();
+        TImportWindow *w = verifiedDocuments(5, QString::fromLatin1(c.document).left(2));
         w->cdsMain->setRecNo(3);
         c.run(w);
         EXPECT_EQ(w->cdsMain->fieldByName(QStringLiteral("DocNo"))->asString(), QString::fromLatin1(c.document)) << c.name << " " << dialogs->messages().join(" / ").toStdString();
