@@ -279,6 +279,7 @@ void TImportWindow::VerifyDocuments()
         const QSet<QString> repeated = imp::RepeatedDocumentNumbers(*cdsMain);
         int counter = 0;
         ProgressPace pace;
+        plat::ui::DeferredFollowing following{gvMain, gvDetail};
         cdsMain->first();
         while (!cdsMain->eof()) {
             ++counter;
@@ -286,6 +287,9 @@ void TImportWindow::VerifyDocuments()
             if (pace.due(counter, count)) {
                 showProgress(QStringLiteral("Verifying Document No :- ") + field(cdsMain, "DocNo")->asString(), count,
                              counter);
+                // Under the locks the grids take the walk's position but
+                // show nothing of it until the locks end.
+                following.now();
                 plat::Application::instance().processMessages();
             }
             if (field(cdsMain, "Checked")->asString() == QLatin1String("T")) {
@@ -346,14 +350,18 @@ void TImportWindow::PostDocuments()
         progressWindow().show();
         int i = 0;
         ProgressPace pace;
+        // The grids follow the walk at the passes of message processing
+        // only: following every move costs a scroll, and on X a round trip
+        // to the server, per document. An error ends the scope, and they
+        // stand on the document that failed.
+        plat::ui::DeferredFollowing following{gvMain, gvDetail};
         cdsMain->first();
         while (!cdsMain->eof()) {
             ++i;
             const int count = cdsMain->recordCount();
             if (pace.due(i, count)) {
                 showProgress(QStringLiteral("Posting Document No :- ") + field(cdsMain, "DocNo")->asString(), count, i);
-                // The grids follow the walk: what the moves since the last
-                // pass left them to paint is painted now.
+                following.now();
                 plat::Application::instance().processMessages();
             }
             // A document without lines, marked again by hand, is passed over
@@ -417,6 +425,7 @@ void TImportWindow::PostDocuments()
             }
             cdsMain->next();
         }
+        following.now();
         // The progress window stays on top until the closing steps hide it; a
         // box of its own goes above it, where its OK button can be reached.
         plat::Dialogs::current().showInformation(&progressWindow(), QStringLiteral("Done"));

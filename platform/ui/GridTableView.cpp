@@ -992,14 +992,15 @@ Variant GridTableView::focusedValue() const
     return value(c.row(), c.column());
 }
 
-// Focus follows the table's cursor. Inside an update the view only notes
-// the move: a routine walking the table would otherwise pay for every row it
-// passes; the view follows once, to the last row, when the update ends.
+// Focus follows the table's cursor. Inside an update, or while following is
+// deferred, the view only notes the move: a routine walking the table would
+// otherwise pay for every row it passes; the view follows the last move when
+// asked, and when the update or the deferral ends.
 void GridTableView::syncFromTable(int record, bool keepSelection)
 {
     if (d->syncing || !m_syncCursor || columnCount() == 0)
         return;
-    if (updating()) {
+    if (updating() || followingDeferred()) {
         d->followKeepSelection = d->followKeepSelection || keepSelection;
         d->followRecord = record;
         d->followPending = true;
@@ -1095,6 +1096,50 @@ void GridTableView::endUpdate()
         if (currentIndex().isValid())
             scrollTo(currentIndex());
     }
+}
+
+// --- deferred following
+
+void GridTableView::deferFollowing() { ++m_followDeferral; }
+
+void GridTableView::resumeFollowing()
+{
+    if (m_followDeferral == 0)
+        return;
+    if (--m_followDeferral == 0)
+        followNow();
+}
+
+void GridTableView::followNow()
+{
+    if (!d->followPending)
+        return;
+    d->followPending = false;
+    const bool keep = std::exchange(d->followKeepSelection, false);
+    followTable(d->followRecord, keep, updating());
+}
+
+DeferredFollowing::DeferredFollowing(std::initializer_list<GridTableView *> views)
+{
+    for (GridTableView *v : views)
+        if (v) {
+            v->deferFollowing();
+            m_views.emplace_back(v);
+        }
+}
+
+DeferredFollowing::~DeferredFollowing()
+{
+    for (const QPointer<GridTableView> &v : m_views)
+        if (v)
+            v->resumeFollowing();
+}
+
+void DeferredFollowing::now()
+{
+    for (const QPointer<GridTableView> &v : m_views)
+        if (v)
+            v->followNow();
 }
 
 // --- options

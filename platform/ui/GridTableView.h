@@ -17,8 +17,11 @@
 // Invariants: between beginUpdate() and the matching endUpdate() the view
 // does not repaint, scroll or move its focus after the table's cursor (it
 // follows once, to where the cursor is, when the update ends; meanwhile
-// focusedRowIndex() answers the row it will focus); no exception from a table operation started by the user
-// leaves the view (it goes to Application::guard).
+// focusedRowIndex() answers the row it will focus); between deferFollowing()
+// and the matching resumeFollowing() it paints as usual but follows the
+// cursor only at followNow() and when the last deferral ends; no exception
+// from a table operation started by the user leaves the view (it goes to
+// Application::guard).
 #include "platform/ui/EditRepository.h"
 
 #include <QMenu>
@@ -26,6 +29,7 @@
 #include <QString>
 #include <QTableView>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -195,6 +199,16 @@ public:
     void endUpdate();
     bool updating() const { return m_updateLock > 0; }
 
+    // --- following the table's cursor later: a walk over the table moves the
+    // cursor faster than anyone can read, and every move the view follows
+    // costs it a scroll. Deferrals nest; the last resumeFollowing() follows.
+    void deferFollowing();
+    void resumeFollowing();
+    bool followingDeferred() const { return m_followDeferral > 0; }
+    // Follows the cursor's last move now, if one is pending (inside an update
+    // the focus moves and the view still does not repaint).
+    void followNow();
+
     // --- options
     bool editing() const { return m_editing; }
     void setEditing(bool on);                // the grid's editing on or off
@@ -295,6 +309,7 @@ private:
     QString m_keyFieldNames;
     int m_revision = 0;
     int m_updateLock = 0;
+    int m_followDeferral = 0;
     bool m_editing = true;
     bool m_autoWidth = false;
     GridLines m_gridLines = GridLines::Both;
@@ -310,6 +325,21 @@ private:
     bool m_syncCursor = true;
     bool m_builtInMenus = false;
     QPointer<QMenu> m_popupMenu;
+};
+
+// Defers the following of each view for one walk over their tables; each
+// view follows at now() and when the scope ends. A view that goes meanwhile
+// is left out.
+class DeferredFollowing {
+public:
+    explicit DeferredFollowing(std::initializer_list<GridTableView *> views);
+    ~DeferredFollowing();
+    DeferredFollowing(const DeferredFollowing &) = delete;
+    DeferredFollowing &operator=(const DeferredFollowing &) = delete;
+    void now();
+
+private:
+    std::vector<QPointer<GridTableView>> m_views;
 };
 
 enum class NavigatorButton { First, PriorPage, Prior, Next, NextPage, Last, Insert, Append, Delete, Edit, Post, Cancel, Refresh };

@@ -421,3 +421,78 @@ TEST(GridTableView, InsideAnUpdateTheFocusFollowsTheTableOnceWhenItEnds)
     ASSERT_EQ(f.view.selectedRowCount(), 1) << "the highlighted rows stay as the user left them";
     EXPECT_EQ(f.view.selectedRow(0), 1);
 }
+
+TEST(GridTableView, WhileFollowingIsDeferredTheFocusFollowsWhenAskedAndWhenTheDeferralEnds)
+{
+    Fixture f;
+    int moves = 0;
+    QObject::connect(&f.view, &GridTableView::focusedRowChanged, [&moves] { ++moves; });
+    auto gone = std::make_unique<GridTableView>();
+    gone->setDataSource(&f.src);
+    gone->addColumn("gvGoneDocNo", "DocNo");
+    {
+        plat::ui::DeferredFollowing following{&f.view, gone.get()};
+        EXPECT_TRUE(f.view.followingDeferred());
+        EXPECT_TRUE(f.view.updatesEnabled()) << "the view still paints";
+        for (f.ds->first(); !f.ds->eof(); f.ds->next()) {
+        }
+        EXPECT_EQ(moves, 0);
+        EXPECT_EQ(f.view.currentIndex().row(), 0);
+        EXPECT_EQ(f.view.focusedRowIndex(), 2) << "the row the view is to focus";
+        following.now();
+        EXPECT_EQ(moves, 1);
+        EXPECT_EQ(f.view.currentIndex().row(), 2);
+        gone.reset();
+        f.ds->first();
+        EXPECT_EQ(f.view.currentIndex().row(), 2);
+    }
+    EXPECT_FALSE(f.view.followingDeferred());
+    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(f.view.currentIndex().row(), 0) << "the end of the deferral follows";
+    f.ds->setRecNo(2);
+    EXPECT_EQ(moves, 3);
+    EXPECT_EQ(f.view.currentIndex().row(), 1) << "outside a deferral every move is followed";
+}
+
+TEST(GridTableView, DeferralsNestAndFollowingNowInsideAnUpdateDoesNotRepaint)
+{
+    Fixture f;
+    f.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    f.view.viewport()->installEventFilter(&counter);
+    uitest::Flush();
+
+    f.view.deferFollowing();
+    f.view.deferFollowing();
+    f.ds->last();
+    f.view.resumeFollowing();
+    EXPECT_EQ(f.view.currentIndex().row(), 0) << "an inner deferral's end follows nothing";
+    f.view.resumeFollowing();
+    EXPECT_EQ(f.view.currentIndex().row(), 2);
+    uitest::Flush();
+
+    f.view.beginUpdate();
+    f.view.deferFollowing();
+    uitest::Flush();
+    counter.paints = 0;
+    f.ds->first();
+    EXPECT_EQ(f.view.currentIndex().row(), 2);
+    f.view.followNow();
+    EXPECT_EQ(f.view.currentIndex().row(), 0);
+    f.view.viewport()->update();
+    uitest::Flush();
+    EXPECT_EQ(counter.paints, 0) << "the update still holds the painting";
+    f.view.resumeFollowing();
+    f.view.endUpdate();
+    uitest::Flush();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(f.view.currentIndex().row(), 0);
+}
