@@ -28,8 +28,8 @@ for tool in Xvfb xdpyinfo xprop openbox; do
 done
 
 scratch=$(mktemp -d)
-server_pid=
-wm_pid=
+who=post-speed
+. scripts/xdisplay.sh
 stop() {
   for p in "$@"; do
     [ -n "$p" ] && kill "$p" 2>/dev/null && wait "$p" 2>/dev/null
@@ -42,33 +42,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -n "$display" ]; then
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-else
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-fi
-server_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do
-  [ -n "$DISPLAY" ] || { [ -s "$scratch/display" ] && DISPLAY=":$(head -n1 "$scratch/display")"; }
-  [ -n "$DISPLAY" ] && xdpyinfo >/dev/null 2>&1 && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; echo "post-speed: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-# A display of someone else's answers too, but then this server has ended.
-if ! kill -0 "$server_pid" 2>/dev/null || ! xdpyinfo >/dev/null 2>&1; then
-  cat "$scratch/xvfb.log" >&2
-  echo "post-speed: no display of its own at ${DISPLAY:-(none)}" >&2
-  exit 1
-fi
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-openbox >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  wm_ready && break
-  sleep 0.1
-done
-wm_ready || { cat "$scratch/openbox.log" >&2; echo "post-speed: openbox did not start" >&2; exit 1; }
+start_display "$display"
+start_openbox
 
 unset QT_QPA_PLATFORMTHEME SESSION_MANAGER
 export KESTROVA_BIZAPP_HOME=$scratch/home

@@ -54,8 +54,8 @@ export QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME SESSION_MANAGER
 
 scratch=$(mktemp -d)
-server_pid=
-wm_pid=
+who=road
+. "$root/scripts/xdisplay.sh"
 prog_pid=
 clip_pid=
 stop() { # stop PID...: ends the processes this script started
@@ -72,36 +72,8 @@ trap cleanup EXIT
 
 # ---------------------------------------------------------------- the display
 
-if [ -n "$display" ]; then
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-  server_pid=$!
-else
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-  server_pid=$!
-fi
-export DISPLAY=$display
-for _ in $(seq 100); do
-  [ -n "$DISPLAY" ] || { [ -s "$scratch/display" ] && DISPLAY=":$(head -n1 "$scratch/display")"; }
-  [ -n "$DISPLAY" ] && xdpyinfo >/dev/null 2>&1 && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; echo "road: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-# A display of someone else's answers too, but then this server has ended.
-if ! kill -0 "$server_pid" 2>/dev/null || ! xdpyinfo >/dev/null 2>&1; then
-  cat "$scratch/xvfb.log" >&2
-  echo "road: no display of its own at ${DISPLAY:-(none)}" >&2
-  exit 1
-fi
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-if [ "$wm" = 1 ]; then
-  openbox >"$scratch/openbox.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 100); do
-    wm_ready && break
-    sleep 0.1
-  done
-  wm_ready || { cat "$scratch/openbox.log" >&2; echo "road: openbox did not start" >&2; exit 1; }
-fi
+start_display "$display"
+[ "$wm" = 0 ] || start_openbox
 
 # ---------------------------------------------------------------- driving
 
