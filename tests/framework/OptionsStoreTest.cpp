@@ -32,6 +32,24 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     void Store(const std::vector<StoreRecord> &records) { writeBytes(path, StoreText(records)); }
     QByteArray Bytes() const { return readBytes(path); }
+    // Root may write any file, so the write runs as "nobody" in a child
+    // process, which must fail with exactly this saving error.
+    void ExpectWriteAsNobodyFailsWith(const QString &expected)
+    {
+        EXPECT_EXIT(
+            {
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                    _exit(2);
+                try {
+                    fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
+                } catch (const plat::EFCreateError &e) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                    _exit(e.message() == expected ? 0 : 3);
+                }
+                _exit(4);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
     // The CONTENT of the record at a position of the file, as the table reads it.
     QByteArray ContentAt(int row) const
     {
@@ -247,26 +265,13 @@ TEST_F(OptionsStore, AStoreLinkedElsewhereIsWrittenThroughTheLink)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(".KestrovaMirandelImpOptions.lock")));
 }
 
-// Root may write any file, so the check runs as "nobody" in a child process.
 TEST_F(OptionsStore, AFileThatMayNotBeWrittenFailsWithTheSavingError)
 {
     Store({{1, "String", "TaxCodeSR", "SR"}});
     const QByteArray before = Bytes();
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
-    const QString expected = QString("Cannot create file \"%1\". Permission denied").arg(path);
-    EXPECT_EXIT(
-        {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-                _exit(2);
-            try {
-                fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
-            } catch (const plat::EFCreateError &e) {
-                _exit(e.message() == expected ? 0 : 3);
-            }
-            _exit(4);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectWriteAsNobodyFailsWith(QString("Cannot create file \"%1\". Permission denied").arg(path));
     EXPECT_EQ(Bytes(), before);
 }
 
@@ -513,8 +518,6 @@ TEST_F(OptionsStore, AWriteWhileAnotherProcessHoldsTheLockFailsOnceTheWaitRunsOu
     EXPECT_EQ(fw::ReadOption(path, "TaxCodeSR"), "S1") << "a released lock is had at once";
 }
 
-// Root may write into any folder, so the check runs as "nobody" in a child
-// process.
 TEST_F(OptionsStore, AFolderThatTakesNoLockFileFailsWithItsNameAndWritesNothing)
 {
     Store({{1, "String", "TaxCodeSR", "SR"}});
@@ -522,20 +525,7 @@ TEST_F(OptionsStore, AFolderThatTakesNoLockFileFailsWithItsNameAndWritesNothing)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x5555)));
     const auto writable = qScopeGuard([&] { QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7700)); });
-    const QString expected =
-        QString("Cannot create file \"%1\". Permission denied").arg(RealPath(dir.path()) + "/.KestrovaMirandelImpOptions.lock");
-    EXPECT_EXIT(
-        {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-                _exit(2);
-            try {
-                fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
-            } catch (const plat::EFCreateError &e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                _exit(e.message() == expected ? 0 : 3);
-            }
-            _exit(4);
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectWriteAsNobodyFailsWith(QString("Cannot create file \"%1\". Permission denied")
+                                     .arg(RealPath(dir.path()) + "/.KestrovaMirandelImpOptions.lock"));
     EXPECT_EQ(Bytes(), before);
 }

@@ -88,6 +88,16 @@ struct Fixture {
     }
 };
 
+// Counts the paint events of the object it filters.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 TEST(GridTableView, ColumnsAreBoundToFieldsByName)
@@ -258,14 +268,7 @@ TEST(GridTableView, NoRepaintInsideAnUpdate)
     Fixture f;
     f.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
-    struct Counter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     f.view.viewport()->installEventFilter(&counter);
     uitest::Flush();
     f.view.beginUpdate();
@@ -459,14 +462,7 @@ TEST(GridTableView, DeferralsNestAndFollowingNowInsideAnUpdateDoesNotRepaint)
     Fixture f;
     f.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
-    struct Counter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            paints += e->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     f.view.viewport()->installEventFilter(&counter);
     uitest::Flush();
 
