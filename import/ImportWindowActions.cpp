@@ -248,6 +248,25 @@ void TImportWindow::VerifyDocuments()
         }
     };
 
+    // The document at which a run stops shows what stopped it, never the
+    // "Ok" it may have had before its lines were checked.
+    auto checkDocument = [&] {
+        try {
+            verifyDocument();
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            Closing stopped;
+            stopped.fail(error);
+            stopped.step([&] {
+                lSLM->removeAll(QStringLiteral("Ok"));
+                *lSLM << plat::MessageOf(error);
+                cdsMain->edit();
+                field(cdsMain, "Status")->setAsString(imp::StatusText(*lSLM));
+            });
+            stopped.finish();
+        }
+    };
+
     // Lines join their document by number alone: documents that share a
     // number would each take the lines of all of them. Neither is looked up.
     auto markDuplicate = [&] {
@@ -292,12 +311,12 @@ void TImportWindow::VerifyDocuments()
                 following.now();
                 plat::Application::instance().processMessages();
             }
-            if (field(cdsMain, "Checked")->asString() == QLatin1String("T")) {
-                if (repeated.contains(field(cdsMain, "DocNo")->asString()))
-                    markDuplicate();
-                else
-                    verifyDocument();
-            }
+            // A copy that the user had unmarked is flagged too: marked again
+            // later, it would take the lines of every copy.
+            if (repeated.contains(field(cdsMain, "DocNo")->asString()))
+                markDuplicate();
+            else if (field(cdsMain, "Checked")->asString() == QLatin1String("T"))
+                checkDocument();
             lSLM->clear();
             lSLD->clear();
             cdsMain->next();
@@ -347,6 +366,7 @@ void TImportWindow::PostDocuments()
     closing.step([&] {
         lMainDataSet = findIn(BizObject, QStringLiteral("DataSets"), Variant(QStringLiteral("MainDataSet")));
         lDetailDataSet = findIn(BizObject, QStringLiteral("DataSets"), Variant(QStringLiteral("cdsDocDetail")));
+        const auto repeated = imp::RepeatedDocumentNumbers(*cdsMain);
         progressWindow().show();
         int i = 0;
         ProgressPace pace;
@@ -364,9 +384,12 @@ void TImportWindow::PostDocuments()
                 following.now();
                 plat::Application::instance().processMessages();
             }
-            // A document without lines, marked again by hand, is passed over
-            // as an unmarked one: it would be the Rounding line alone.
-            if (field(cdsMain, "Checked")->asString() == QLatin1String("T") && !cdsDetail->isEmpty()) {
+            // Passed over as unmarked ones, whatever their marks: a document
+            // without lines, which would be the Rounding line alone, and one
+            // whose number the file repeats, which would take the lines of
+            // every document of that number.
+            if (field(cdsMain, "Checked")->asString() == QLatin1String("T") && !cdsDetail->isEmpty()
+                && !repeated.contains(field(cdsMain, "DocNo")->asString())) {
                 BizObject.call(QStringLiteral("New"));
                 const QString project = textOf(edProject->editValue());
                 const bool withProject = !plat::Trim(project).isEmpty();

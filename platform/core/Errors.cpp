@@ -7,4 +7,17 @@ Exception::Exception(QString message)
 {
 }
 
+QString MessageOf(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const Exception &x) {
+        return x.message();
+    } catch (const std::exception &x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 } // namespace plat

@@ -40,4 +40,8 @@ PLAT_DECLARE_ERROR(EOutOfMemory, Exception)    // memory ran out, said for what
 
 #undef PLAT_DECLARE_ERROR
 
+// The text an error shows the user: an Exception's message, else what() of a
+// standard exception, else "Unknown error".
+QString MessageOf(const std::exception_ptr &e);
+
 } // namespace plat

@@ -73,19 +73,6 @@ private:
     }
 };
 
-QString messageOf(const std::exception_ptr &e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const Exception &x) {
-        return x.message();
-    } catch (const std::exception &x) {
-        return QString::fromUtf8(x.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 } // namespace
 
 struct Application::Impl {
@@ -158,7 +145,7 @@ int Application::run()
 
 void Application::handleException(const std::exception_ptr &e)
 {
-    Dialogs::current().showError(QApplication::activeWindow(), messageOf(e));
+    Dialogs::current().showError(QApplication::activeWindow(), MessageOf(e));
 }
 
 bool Application::guard(const std::function<void()> &fn)

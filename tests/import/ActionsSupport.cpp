@@ -169,6 +169,14 @@ void ImportRun::goToDocument(TImportWindow *w, const QString &docNo)
     ADD_FAILURE() << "no document " << docNo.toStdString();
 }
 
+QStringList ImportRun::verify(TImportWindow *w)
+{
+    settle();
+    bizapp::CallLog::Recording recording;
+    w->btnVerify->click();
+    return bizapp::CallLog::statements();
+}
+
 QStringList ImportRun::allLines(TImportWindow *w, const char *field)
 {
     QStringList out;

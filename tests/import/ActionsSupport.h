@@ -61,6 +61,10 @@ protected:
     void setOption(const QString &key, const QString &value);
     void removeOption(const QString &key);
 
+    // Clicks "&Verify    " with the call log on; the statements it sent.
+    // The main window's activation checks the login first, outside the log.
+    static QStringList verify(TImportWindow *w);
+
     // Moves the documents table to the document of that number (first match).
     static void goToDocument(TImportWindow *w, const QString &docNo);
     // The lines' values of one field, over all documents in table order.

@@ -1,9 +1,9 @@
 // Files that a distributor's system can produce with faults no single line
 // shows, through load, verification and posting on the stand-in: a document
-// number used twice, a document without lines, lines without a document, and
-// a verification that the server stops. Only the sound documents are posted,
-// and nothing after a stopped verification; a sound file keeps its
-// statements.
+// number used twice (its copies marked again by hand too), a document without
+// lines, lines without a document, and a verification that the server stops.
+// Only the sound documents are posted, and nothing after a stopped
+// verification; a sound file keeps its statements.
 #include "ActionsSupport.h"
 
 #include "bizapp/CallLog.h"
@@ -24,7 +24,7 @@ const QString kDuplicate = QStringLiteral("Duplicate Document No. in File\r\n");
 const QString kNoLine = QStringLiteral("No Detail Line\r\n");
 const QString kNul = QStringLiteral("MD1") + QChar(0) + QStringLiteral("0002");
 
-HeaderFields doc(const char *docNo, const char *retailer, const char *amount = "20.00")
+HeaderFields doc(const QString &docNo, const char *retailer, const char *amount = "20.00")
 {
     HeaderFields h;
     h.docNo = docNo;
@@ -33,7 +33,7 @@ HeaderFields doc(const char *docNo, const char *retailer, const char *amount = "
     return h;
 }
 
-DetailFields line(const char *docNo, const QString &product)
+DetailFields line(const QString &docNo, const QString &product)
 {
     DetailFields d;
     d.docNo = docNo;
@@ -41,11 +41,23 @@ DetailFields line(const char *docNo, const QString &product)
     return d;
 }
 
+// The import windows of the new layout that the cases run in, with the table
+// of their duplicate check and their posted documents' description.
+struct Window {
+    const char *menu;
+    const char *documents;
+    const char *description;
+    const char *prefix;   // of the cases' document numbers
+};
+const Window kInvoices{"Invoice 2...", "AR_IV", "Sales", "IV"};
+const Window kSalesOrders{"Sales Order 2...", "SL_SO", "Sales Order", "SO"};
+
 // What verification sends for a document of customer 300-A001, 300-B001 or
 // 300-D001, and for a line of item MIR-1001, MIR-1002 or MIR-1004.
-QStringList documentChecks(const char *docNo, const char *retailer, const char *customer)
+QStringList documentChecks(const QString &docNo, const char *retailer, const char *customer,
+                           const Window &window = kInvoices)
 {
-    return {QStringLiteral("SELECT DocNo FROM AR_IV WHERE DocNo='%1'").arg(docNo),
+    return {QStringLiteral("SELECT DocNo FROM %1 WHERE DocNo='%2'").arg(window.documents, docNo),
             QStringLiteral("SELECT Code FROM AR_Customer WHERE Upper(Remark) = '%1' ").arg(retailer),
             QStringLiteral("SELECT Code FROM AR_Customer WHERE Code='%1'").arg(customer)};
 }
@@ -56,9 +68,9 @@ QStringList lineChecks(const QString &product, const char *item)
             QStringLiteral("SELECT Rate FROM ST_ITEM_UOM  WHERE Code='%1' AND UOM='CTN' ").arg(item)};
 }
 
-QString posted(const char *docNo, const char *customer)
+QString posted(const QString &docNo, const char *customer, const Window &window = kInvoices)
 {
-    return QStringLiteral("%1|2023-12-31|%2|NULL|Sales|20").arg(docNo, customer);
+    return QStringLiteral("%1|2023-12-31|%2|NULL|%3|20").arg(docNo, customer, window.description);
 }
 
 QString postedLine(const char *item)
@@ -85,21 +97,29 @@ protected:
         dialogs->asked.clear();
         return out;
     }
-    TImportWindow *invoiceWindow()
+    TImportWindow *importWindow(const Window &window = kInvoices)
     {
-        TImportWindow *w = openFromMenu(QStringLiteral("Invoice 2..."));
+        TImportWindow *w = openFromMenu(QString::fromLatin1(window.menu));
         if (w) {
             w->edProject->setEditValue(plat::Variant::null());
             w->edLocation->setEditValue(plat::Variant::null());
         }
         return w;
     }
-    QStringList verify(TImportWindow *w)
+    // Ticks or clears each document's mark as the user does in the grid,
+    // "TFT" for three documents; an empty text changes nothing.
+    static void setMarks(TImportWindow *w, const QString &marks)
     {
-        settle();
-        bizapp::CallLog::Recording recording;
-        w->btnVerify->click();
-        return bizapp::CallLog::statements();
+        if (marks.isEmpty())
+            return;
+        ASSERT_EQ(marks.size(), w->cdsMain->recordCount());
+        int row = 0;
+        for (w->cdsMain->first(); !w->cdsMain->eof(); w->cdsMain->next()) {
+            w->cdsMain->edit();
+            w->cdsMain->fieldByName(QStringLiteral("Checked"))->setAsString(marks.at(row++));
+            w->cdsMain->post();
+        }
+        w->cdsMain->first();
     }
 };
 
@@ -118,7 +138,34 @@ TEST_F(FileFaults, OnlyTheSoundDocumentsArePosted)
         bool postEnabled;
         QStringList posted;
         QStringList boxes;           // of verification and posting
-    } cases[] = {
+        QString marksBeforeVerify = {};   // set by the user after the load
+        QString marksBeforePost = {};     // set by the user after verification
+        const Window *window = &kInvoices;
+    };
+    // Both copies of a number marked again after verification, one of them
+    // unmarked before it too.
+    auto markedAgain = [](const char *name, const Window &w) {
+        auto no = [&w](int n) { return QString::fromLatin1(w.prefix) + QStringLiteral("%1").arg(n, 4, 10, QChar(u'0')); };
+        return Case{name,
+                    {doc(no(1), "R1001"), doc(no(2), "R1002"), doc(no(2), "R1004"), doc(no(3), "R1004"), doc(no(4), "R1001")},
+                    {line(no(1), "MD100001"), line(no(2), "MD100002"), line(no(2), "MD100004"), line(no(3), "MD100004"),
+                     line(no(4), "MD100001")},
+                    {},
+                    documentChecks(no(1), "R1001", "300-A001", w) + lineChecks("MD100001", "MIR-1001")
+                        + documentChecks(no(3), "R1004", "300-D001", w) + lineChecks("MD100004", "MIR-1004")
+                        + documentChecks(no(4), "R1001", "300-A001", w) + lineChecks("MD100001", "MIR-1001"),
+                    {kOk, kDuplicate, kDuplicate, kOk, kOk},
+                    "TFFTT",
+                    {kOk, kDuplicate, kDuplicate, kDuplicate, kDuplicate, kOk, kOk},
+                    true,
+                    {posted(no(1), "300-A001", w), postedLine("MIR-1001"), posted(no(3), "300-D001", w),
+                     postedLine("MIR-1004"), posted(no(4), "300-A001", w), postedLine("MIR-1001")},
+                    {"information: Done"},
+                    "TTFTT",
+                    "TTTTT",
+                    &w};
+    };
+    const Case cases[] = {
         {"a sound file keeps its statements",
          {doc("IV0001", "R1001"), doc("IV0002", "R1002")},
          {line("IV0001", "MD100001"), line("IV0002", "MD100002")},
@@ -184,17 +231,21 @@ TEST_F(FileFaults, OnlyTheSoundDocumentsArePosted)
          {},
          documentChecks("IV0001", "R1001", "300-A001") + lineChecks("MD100001", "MIR-1001")
              + documentChecks("IV0002", "R1002", "300-B001") + QStringList{nulLookup},
-         {kOk, kOk, ""},
+         // The document where it stopped says why.
+         {kOk, nulRefusal(nulLookup) + "\r\n", ""},
          "TTT",
          {kOk, "", ""},
          false,
          {},
          {"error: " + nulRefusal(nulLookup)}},
+        markedAgain("invoices: repeated copies marked again are passed over, every later sound document is posted",
+                    kInvoices),
+        markedAgain("sales orders: the same", kSalesOrders),
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         bizapp::Home::initDemoCompany();
-        TImportWindow *w = invoiceWindow();
+        TImportWindow *w = importWindow(*c.window);
         ASSERT_NE(w, nullptr);
         dialogs->asked.clear();
         loadLines(w, c.headers, c.details);
@@ -202,6 +253,7 @@ TEST_F(FileFaults, OnlyTheSoundDocumentsArePosted)
         EXPECT_EQ(column(*w->cdsMain, "DocNo").size(), int(c.headers.size()));
         EXPECT_TRUE(w->btnVerify->isEnabled());
         EXPECT_FALSE(w->btnPost->isEnabled());
+        setMarks(w, c.marksBeforeVerify);
 
         EXPECT_EQ(verify(w), c.sent);
         EXPECT_EQ(column(*w->cdsMain, "Status"), c.statuses);
@@ -209,6 +261,7 @@ TEST_F(FileFaults, OnlyTheSoundDocumentsArePosted)
         EXPECT_EQ(allLines(w, "Status"), c.lineStatuses);
         EXPECT_EQ(w->btnPost->isEnabled(), c.postEnabled);
 
+        setMarks(w, c.marksBeforePost);
         w->btnPost->click();
         EXPECT_EQ(postedDocuments(), c.posted);
         EXPECT_EQ(takeBoxes(), c.boxes);
@@ -219,7 +272,7 @@ TEST_F(FileFaults, OnlyTheSoundDocumentsArePosted)
 
 TEST_F(FileFaults, AStoppedVerificationDisablesPostUntilTheNextCompleteOne)
 {
-    TImportWindow *w = invoiceWindow();
+    TImportWindow *w = importWindow();
     ASSERT_NE(w, nullptr);
     loadLines(w, {doc("IV0001", "R1001"), doc("IV0002", "R1002")},
               {line("IV0001", "MD100001"), line("IV0002", kNul)});

@@ -28,10 +28,7 @@ protected:
         DetailFields d;
         d.product = product;
         loadLines(w, {HeaderFields{}}, {d});
-        settle();
-        bizapp::CallLog::Recording recording;
-        w->btnVerify->click();
-        return bizapp::CallLog::statements().filter(QStringLiteral("FROM ST_Item WHERE NOTE"));
+        return verify(w).filter(QStringLiteral("FROM ST_Item WHERE NOTE"));
     }
     QString lineField(const char *name) const { return column(*window->cdsDetail, name).join(u'|'); }
     QString mark() const { return column(*window->cdsMain, "Checked").join(u'|'); }

@@ -46,16 +46,6 @@ void setField(plat::ClientDataSet *t, const char *field, const plat::Variant &v)
 class Verify : public ImportRun {
 protected:
     TImportWindow *invoiceWindow() { return openFromMenu(QStringLiteral("Invoice 2...")); }
-
-    // Verifies with the call log on; the statements sent.
-    QStringList verify(TImportWindow *w)
-    {
-        // The main window's activation checks the login: not part of this.
-        settle();
-        bizapp::CallLog::Recording recording;
-        w->btnVerify->click();
-        return bizapp::CallLog::statements();
-    }
 };
 
 TEST_F(Verify, StatementsAndResultsOfMarkedDocumentsOnly)
@@ -185,15 +175,16 @@ TEST_F(Verify, AnOptionThatIsNoNumberEndsTheRunAndTheClosingStepsStillRun)
         const char *key;
         const char *value;      // nullptr: the option is missing
         QString message;
-        QStringList statuses;   // of the documents afterwards
+        QStringList statuses;   // of the documents afterwards: where the run stopped, its error
+        const char *customer;   // of the document where it stopped
     } cases[] = {
         {"missing retail option", "RetailAsCompCode", nullptr, "'' is not a valid floating point value",
-         {"earlier\r\n", "", ""}},
+         {"earlier\r\n", "'' is not a valid floating point value\r\n", ""}, ""},
         {"retail option of letters", "RetailAsCompCode", "yes", "'yes' is not a valid floating point value",
-         {"earlier\r\n", "", ""}},
-        // The document step had written its results when its first line failed.
+         {"earlier\r\n", "'yes' is not a valid floating point value\r\n", ""}, ""},
+        // The document step had written its "Ok" and its code when its first line failed.
         {"item option of letters", "MirandelCodeAsItemCode", "abc", "'abc' is not a valid floating point value",
-         {"earlier\r\n", "Ok\r\n", ""}},
+         {"earlier\r\n", "'abc' is not a valid floating point value\r\n", ""}, "300-B001"},
     };
     TImportWindow *w = invoiceWindow();
     for (const Case &c : cases) {
@@ -215,7 +206,7 @@ TEST_F(Verify, AnOptionThatIsNoNumberEndsTheRunAndTheClosingStepsStillRun)
         verify(w);
         EXPECT_EQ(dialogs->messages(), QStringList{c.message});
         EXPECT_EQ(column(*w->cdsMain, "Status"), c.statuses);
-        EXPECT_EQ(column(*w->cdsMain, "Code"), (QStringList{"", c.statuses[1].isEmpty() ? "" : "300-B001", ""}));
+        EXPECT_EQ(column(*w->cdsMain, "Code"), (QStringList{"", c.customer, ""}));
         EXPECT_EQ(w->cdsMain->recNo(), 1);
         EXPECT_EQ(w->cdsMain->state(), plat::DataSetState::Browse);
         EXPECT_FALSE(w->gvMain->updating());
