@@ -93,8 +93,6 @@ struct Positions {
     const Column &operator[](ColumnId id) const { return ColumnOf(columns, id); }
 };
 
-// Runs fill on a freshly appended row and posts it; a failure cancels the row
-// before the error goes on.
 // Room for the rows of the lines of the window's record type only: a file
 // may hold any number of other lines.
 template <typename Lines>
@@ -109,6 +107,8 @@ void reserveFor(const Lines &fileLines, const Column &rt, const QString &recordT
     table.reserve(int(std::min<qsizetype>(wanted, std::numeric_limits<int>::max())));
 }
 
+// Runs fill on a freshly appended row and posts it; a failure cancels the row
+// before the error goes on.
 template <typename Fill>
 void appendRow(plat::ClientDataSet &table, Fill fill)
 {

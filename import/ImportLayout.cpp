@@ -72,7 +72,7 @@ constexpr std::array<Column, 11> kDetailOld{{
 // In the order of the menus. The windows differ in the caption they store
 // until creation, the height of btnGetFile and the widths of the detail
 // columns.
-constexpr std::array<LayoutSpec, kLayoutCount> kLayoutSpecs{{
+constexpr std::array<LayoutDefinition, kLayoutCount> kLayoutDefinitions{{
     {Layout::Old, "old", kHeaderOld, kDetailOld, "00", "dxbsi_Sales1", "Sales 1 - Old Format",
      {"fmSLIV1", "-Old", 6, {46, 49, 120, 131, 53, 61, 40, 36, 41, 35, 34, 61, 66, 113, 89}}},
     {Layout::New, "new", kHeaderNew, kDetailNew, "", "dxbsi_Sales2", "&Sales 2 -New  Format",
@@ -86,27 +86,27 @@ bool isBlankOrControl(QChar c)
 
 } // namespace
 
-std::span<const LayoutSpec> Layouts()
+std::span<const LayoutDefinition> Layouts()
 {
-    return kLayoutSpecs;
+    return kLayoutDefinitions;
 }
 
-const LayoutSpec &LayoutSpecOf(Layout layout)
+const LayoutDefinition &LayoutDefinitionOf(Layout layout)
 {
-    for (const LayoutSpec &spec : kLayoutSpecs)
-        if (spec.layout == layout)
-            return spec;
+    for (const LayoutDefinition &definition : kLayoutDefinitions)
+        if (definition.layout == layout)
+            return definition;
     throw plat::Exception(QStringLiteral("Unknown file layout"));
 }
 
 std::span<const Column> HeaderColumns(Layout layout)
 {
-    return LayoutSpecOf(layout).header;
+    return LayoutDefinitionOf(layout).header;
 }
 
 std::span<const Column> DetailColumns(Layout layout)
 {
-    return LayoutSpecOf(layout).detail;
+    return LayoutDefinitionOf(layout).detail;
 }
 
 const Column &ColumnOf(std::span<const Column> columns, ColumnId id)
@@ -124,7 +124,7 @@ QString RecordTypeFor(Layout layout, const QString &bizType)
 
 QString DocNoPrefix(Layout layout)
 {
-    return QString::fromLatin1(LayoutSpecOf(layout).docNoPrefix);
+    return QString::fromLatin1(LayoutDefinitionOf(layout).docNoPrefix);
 }
 
 QStringView CutField(QStringView line, int start, int length)
@@ -149,7 +149,7 @@ QStringView CutField(QStringView line, const Column &column)
 
 const char *LayoutName(Layout layout)
 {
-    return LayoutSpecOf(layout).name;
+    return LayoutDefinitionOf(layout).name;
 }
 
 } // namespace imp

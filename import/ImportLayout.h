@@ -1,7 +1,7 @@
 #pragma once
-// The distributor's fixed-column layouts as data: one LayoutSpec row per
-// layout with everything that differs by layout (the columns of each file,
-// the document-number prefix, the layout's menu and the design of its
+// The distributor's fixed-column layouts as data: one LayoutDefinition row
+// per layout with everything that differs by layout (the columns of each
+// file, the document-number prefix, the layout's menu and the design of its
 // window), and the cutting of one field out of a decoded line. Every column
 // of a file is listed, the unread gaps included, so that the columns of a
 // table follow one another without a hole; the cutting code and the file
@@ -53,7 +53,7 @@ struct WindowDesign {
     std::array<int, 15> detailWidths;  // gvDetail's visible columns, in order
 };
 
-struct LayoutSpec {
+struct LayoutDefinition {
     Layout layout;
     const char *name;                  // "new" / "old"
     std::span<const Column> header;
@@ -65,8 +65,8 @@ struct LayoutSpec {
 };
 
 // Every layout, in the order of their menus.
-std::span<const LayoutSpec> Layouts();
-const LayoutSpec &LayoutSpecOf(Layout layout);
+std::span<const LayoutDefinition> Layouts();
+const LayoutDefinition &LayoutDefinitionOf(Layout layout);
 
 std::span<const Column> HeaderColumns(Layout layout);
 std::span<const Column> DetailColumns(Layout layout);

@@ -107,9 +107,10 @@ plat::Variant editorValue(const QString &text)
 } // namespace
 
 TImportWindow::TImportWindow(TfmMain *owner, imp::Layout layout)
-    : QMdiSubWindow(nullptr), m_spec(imp::LayoutSpecOf(layout)), m_owner(owner)
+    : QMdiSubWindow(nullptr), m_layoutDefinition(imp::LayoutDefinitionOf(layout)), m_owner(owner)
 {
-    setWindowTitle(QString::fromLatin1(m_spec.window.formName) + QString::fromLatin1(m_spec.window.captionSuffix));
+    const imp::WindowDesign &design = m_layoutDefinition.window;
+    setWindowTitle(QString::fromLatin1(design.formName) + QString::fromLatin1(design.captionSuffix));
     buildForm();
     if (owner && owner->MDIArea())
         owner->MDIArea()->addSubWindow(this);
@@ -159,7 +160,7 @@ void TImportWindow::buildForm()
     m_currencyItem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     Body = new QWidget;
-    Body->setObjectName(QString::fromLatin1(m_spec.window.formName));
+    Body->setObjectName(QString::fromLatin1(m_layoutDefinition.window.formName));
     Body->setFont(QFont(QStringLiteral("Tahoma"), 8));
     auto *layout = new QVBoxLayout(Body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -299,7 +300,7 @@ void TImportWindow::buildDetailView()
     grDocDetail->layout()->addWidget(gvDetail);
     gvDetail->setDataSource(dsDetail);
 
-    const auto &w = m_spec.window.detailWidths;
+    const auto &w = m_layoutDefinition.window.detailWidths;
     gvDetailStatus = column(gvDetail, "gvDetailStatus", "STATUS", "Status", w[0], true);
     if (m_owner)
         gvDetailStatus->setProperties(m_owner->cxERBlobItem);
@@ -347,8 +348,8 @@ void TImportWindow::buildDetailView()
 void TImportWindow::buildPanel()
 {
     using plat::guarded;
-    btnGetFile = makeButton(PnlTop, "btnGetFile", QStringLiteral("&Get File"), {69, m_spec.window.getFileTop, 88, 25},
-                            QStyle::SP_DialogOpenButton);
+    btnGetFile = makeButton(PnlTop, "btnGetFile", QStringLiteral("&Get File"),
+                            {69, m_layoutDefinition.window.getFileTop, 88, 25}, QStyle::SP_DialogOpenButton);
     btnVerify = makeButton(PnlTop, "btnVerify", QStringLiteral("&Verify    "), {266, 4, 88, 25},
                            QStyle::SP_DialogApplyButton);
     btnVerify->setEnabled(false);

@@ -6,7 +6,7 @@
 // stamps on the documents, and carries the commands of the import.
 //
 // TfmSLIV (new layout) and TfmSLIV1 (old layout) are this class for their
-// layout; the few design differences come from the layout's LayoutSpec.
+// layout; the few design differences come from the layout's LayoutDefinition.
 //
 // Call order: a main-window menu entry sets the main window's lCaption,
 // lBizType and vBizType, then constructs a window with the main window as
@@ -68,7 +68,7 @@ public:
     TImportWindow(TfmMain *owner, imp::Layout layout);
     ~TImportWindow() override;
 
-    imp::Layout layout() const { return m_spec.layout; }
+    imp::Layout layout() const { return m_layoutDefinition.layout; }
     // Read-only views of the context copied at creation.
     const QString &bizType() const { return lBizType; }
     const QString &customerTable() const { return vBizType; }
@@ -215,7 +215,7 @@ private:
     void DefaultSysCommand(const TWMSysCommand &Message);
     void postSysCommand(uint32_t cmd);
 
-    const imp::LayoutSpec &m_spec;
+    const imp::LayoutDefinition &m_layoutDefinition;
     QPointer<TfmMain> m_owner;
     QPointer<TBarListWindows> m_windowList;
     bool m_controlsDetached = false;

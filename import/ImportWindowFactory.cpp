@@ -22,13 +22,13 @@ QWidget *makeWindow(imp::Layout layout, TfmMain *owner)
 void RegisterImportWindows(TfmMain &main)
 {
     QList<ImportMenu> menus;
-    for (const imp::LayoutSpec &spec : imp::Layouts()) {
+    for (const imp::LayoutDefinition &definition : imp::Layouts()) {
         ImportMenu menu;
-        menu.name = QString::fromLatin1(spec.menuName);
-        menu.caption = QString::fromLatin1(spec.menuCaption);
-        menu.layout = static_cast<int>(spec.layout);
+        menu.name = QString::fromLatin1(definition.menuName);
+        menu.caption = QString::fromLatin1(definition.menuCaption);
+        menu.layout = static_cast<int>(definition.layout);
         for (const imp::DocumentType &type : imp::DocumentTypes()) {
-            const imp::MenuEntry &e = type.entry(spec.layout);
+            const imp::MenuEntry &e = type.entry(definition.layout);
             menu.entries.push_back({QString::fromLatin1(e.name), QString::fromLatin1(e.caption),
                                     QString::fromLatin1(e.hint), QString::fromLatin1(e.windowCaption),
                                     QString::fromLatin1(type.code), QString::fromLatin1(type.customerTable)});

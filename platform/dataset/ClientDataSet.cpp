@@ -1884,6 +1884,9 @@ void ClientDataSet::emptyDataSet()
 void ClientDataSet::holdRows()
 {
     d->requireActive();
+    // Copied before anything moves, so that running out of memory here leaves
+    // the table as it was; from the first swap to the held mark nothing throws.
+    std::vector<int> keyFields = d->keyFields;
     const bool wasEditing = d->editing();
     d->dropBuffer();
     d->releaseHeld();
@@ -1891,7 +1894,7 @@ void ClientDataSet::holdRows()
     h.pool.swap(d->pool);
     h.order.swap(d->order);
     h.pending.swap(d->pending);
-    h.keyFields = d->keyFields;
+    h.keyFields.swap(keyFields);
     h.nextSeq = d->nextSeq;
     h.curRow = d->curRow;
     h.any = true;

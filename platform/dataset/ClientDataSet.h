@@ -143,7 +143,8 @@ public:
     // Empties the table as emptyDataSet() does, but keeps its rows aside:
     // restoreHeldRows() frees the rows added since and puts them back, with
     // the cursor on the row it was on; releaseHeldRows() frees them. Emptying,
-    // closing or a later holdRows() frees them too.
+    // closing or a later holdRows() frees them too. One that runs out of
+    // memory leaves the table as it was.
     void holdRows();
     void releaseHeldRows();
     void restoreHeldRows();

@@ -152,38 +152,38 @@ TEST_F(ImportWindow, EveryDocumentTypeEntryOpensTheWindowOfItsRow)
         EXPECT_EQ(&imp::DocumentTypeOf(type.code), &type);
         EXPECT_STRNE(type.duplicateTable, "");
         EXPECT_STRNE(type.postingDescription, "");
-        for (const imp::LayoutSpec &spec : imp::Layouts()) {
-            const imp::MenuEntry &entry = type.entry(spec.layout);
-            SCOPED_TRACE(spec.name);
+        for (const imp::LayoutDefinition &definition : imp::Layouts()) {
+            const imp::MenuEntry &entry = type.entry(definition.layout);
+            SCOPED_TRACE(definition.name);
             ASSERT_NE(entry.name, nullptr);
             EXPECT_FALSE(names.contains(entry.name));
             names << entry.name;
-            EXPECT_EQ(imp::RecordTypeFor(spec.layout, type.code).size(), 2);
+            EXPECT_EQ(imp::RecordTypeFor(definition.layout, type.code).size(), 2);
 
             auto *action = fmMain->findChild<QAction *>(entry.name);
             ASSERT_NE(action, nullptr);
             auto *menu = qobject_cast<QMenu *>(action->parent());
             ASSERT_NE(menu, nullptr);
-            EXPECT_EQ(menu->objectName(), QString(spec.menuName));
-            EXPECT_EQ(menu->title(), QString(spec.menuCaption));
+            EXPECT_EQ(menu->objectName(), QString(definition.menuName));
+            EXPECT_EQ(menu->title(), QString(definition.menuCaption));
             EXPECT_EQ(action->text(), QString(entry.caption));
             EXPECT_EQ(action->statusTip(), QString(entry.hint));
 
             action->trigger();
             auto *window = qobject_cast<TImportWindow *>(fmMain->ActiveMDIChild());
             ASSERT_NE(window, nullptr);
-            EXPECT_EQ(window->layout(), spec.layout);
+            EXPECT_EQ(window->layout(), definition.layout);
             EXPECT_EQ(window->bizType(), QString(type.code));
             EXPECT_EQ(window->customerTable(), QString(type.customerTable));
             EXPECT_EQ(window->createdCaption(), QString(entry.windowCaption));
-            EXPECT_EQ(window->widget()->objectName(), QString(spec.window.formName));
+            EXPECT_EQ(window->widget()->objectName(), QString(definition.window.formName));
         }
     }
     // No entry of the import menus is outside the table.
     int entries = 0;
-    for (const imp::LayoutSpec &spec : imp::Layouts()) {
-        auto *menu = fmMain->menuBar()->findChild<QMenu *>(spec.menuName);
-        ASSERT_NE(menu, nullptr) << spec.name;
+    for (const imp::LayoutDefinition &definition : imp::Layouts()) {
+        auto *menu = fmMain->menuBar()->findChild<QMenu *>(definition.menuName);
+        ASSERT_NE(menu, nullptr) << definition.name;
         entries += static_cast<int>(menu->actions().size());
     }
     EXPECT_EQ(entries, static_cast<int>(names.size()));

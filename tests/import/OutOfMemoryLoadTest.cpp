@@ -7,6 +7,8 @@
 // are large enough that reading or cutting them cannot fit.
 #include "ActionsSupport.h"
 
+#include "shell/fmMainUnit.h"
+
 #include <QFile>
 
 #include <cstdio>
@@ -31,10 +33,15 @@ namespace {
 
 constexpr qint64 MB = 1024 * 1024;
 
+// Reading a file and cutting it give the same message; the test tells them
+// apart by whether the load got as far as cutting.
+enum class Phase { Reading, Cutting };
+
 struct Case {
     const char *name;
     bool largeDetail;   // else the header file is the large one
     qint64 room;        // address space the load is given beyond what the process uses
+    Phase phase;        // where the memory runs out
 };
 
 void PrintTo(const Case &c, std::ostream *os)
@@ -52,10 +59,10 @@ QString brief(const QStringList &values)
 // The room is less than the large file itself (reading fails), or enough to
 // read it but far from what its rows need (cutting fails).
 const Case kCases[] = {
-    {"ReadingTheHeaderFile", false, 4 * MB},
-    {"CuttingTheHeaderFile", false, 24 * MB},
-    {"ReadingTheDetailFile", true, 4 * MB},
-    {"CuttingTheDetailFile", true, 24 * MB},
+    {"ReadingTheHeaderFile", false, 4 * MB, Phase::Reading},
+    {"CuttingTheHeaderFile", false, 24 * MB, Phase::Cutting},
+    {"ReadingTheDetailFile", true, 4 * MB, Phase::Reading},
+    {"CuttingTheDetailFile", true, 24 * MB, Phase::Cutting},
 };
 
 qint64 addressSpaceInUse()
@@ -103,6 +110,13 @@ protected:
     [[noreturn]] void loadRunningOut(TImportWindow *w, const QString &header, const QString &detail,
                                      const QString &expectedMessage, const Seen &before)
     {
+        // The rows are cut inside the main window's wait, which reads the
+        // clock as it starts: a load that reads the clock has read both files.
+        bool cutting = false;
+        fmMain->setClock([&cutting] {
+            cutting = true;
+            return plat::DateTime();
+        });
         struct rlimit old {};
         getrlimit(RLIMIT_AS, &old);
         struct rlimit limited = old;
@@ -122,6 +136,8 @@ protected:
         const Seen after = seen(w);
         const QStringList messages = dialogs->messages();
         check(messages == QStringList{expectedMessage}, "messages", messages.join(" / "));
+        check(cutting == (GetParam().phase == Phase::Cutting), "phase",
+              cutting ? "ran out while cutting" : "ran out while reading");
         check(after.docNos == before.docNos, "documents", brief(after.docNos));
         check(after.statuses == before.statuses, "status texts", brief(after.statuses));
         check(after.lineNos == before.lineNos, "lines", brief(after.lineNos));

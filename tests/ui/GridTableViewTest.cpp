@@ -98,6 +98,20 @@ struct PaintCounter : QObject {
     }
 };
 
+// The fixture's view on screen and painted, its paints counted from then on.
+class ShownGridTableView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
+        f.view.viewport()->installEventFilter(&counter);
+        uitest::Flush();
+    }
+    Fixture f;
+    PaintCounter counter;
+};
+
 } // namespace
 
 TEST(GridTableView, ColumnsAreBoundToFieldsByName)
@@ -263,14 +277,8 @@ TEST(GridTableView, SelectionSurvivesSuspendedControls)
     EXPECT_EQ(f.view.focusedRowIndex(), 0);
 }
 
-TEST(GridTableView, NoRepaintInsideAnUpdate)
+TEST_F(ShownGridTableView, NoRepaintInsideAnUpdate)
 {
-    Fixture f;
-    f.view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
-    PaintCounter counter;
-    f.view.viewport()->installEventFilter(&counter);
-    uitest::Flush();
     f.view.beginUpdate();
     f.view.beginUpdate();
     counter.paints = 0;
@@ -457,15 +465,8 @@ TEST(GridTableView, WhileFollowingIsDeferredTheFocusFollowsWhenAskedAndWhenTheDe
     EXPECT_EQ(f.view.currentIndex().row(), 1) << "outside a deferral every move is followed";
 }
 
-TEST(GridTableView, DeferralsNestAndFollowingNowInsideAnUpdateDoesNotRepaint)
+TEST_F(ShownGridTableView, DeferralsNestAndFollowingNowInsideAnUpdateDoesNotRepaint)
 {
-    Fixture f;
-    f.view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.view));
-    PaintCounter counter;
-    f.view.viewport()->installEventFilter(&counter);
-    uitest::Flush();
-
     f.view.deferFollowing();
     f.view.deferFollowing();
     f.ds->last();
