@@ -38,9 +38,8 @@ namespace fw {
 // whole.
 QString ReadOption(const QString &fileName, const QString &key);
 void WriteOption(const QString &fileName, const QString &key, const plat::Variant &value, const QString &optionType);
-// How long WriteOption waits for another writer's lock: five seconds. Tests
-// shorten it and put it back.
-std::chrono::milliseconds &OptionsLockWait();
+// How long WriteOption waits for another writer's lock: five seconds.
+std::chrono::milliseconds OptionsLockWait();
 
 // Writes the whole table, pending changes made permanent. A blank file name
 // stands for the running program file without its extension; a program file
