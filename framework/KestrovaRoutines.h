@@ -34,8 +34,8 @@ namespace fw {
 // The lock file gets the store's permission bits when it is made and is never
 // removed. A write that cannot have the lock within OptionsLockWait() raises
 // EFCreateError and writes nothing; so does one whose lock file cannot be
-// made, naming that file. Reads take no lock: a replaced store is always
-// whole.
+// made or is not a regular file, naming that file. Reads take no lock: a
+// replaced store is always whole.
 QString ReadOption(const QString &fileName, const QString &key);
 void WriteOption(const QString &fileName, const QString &key, const plat::Variant &value, const QString &optionType);
 // How long WriteOption waits for another writer's lock: five seconds.

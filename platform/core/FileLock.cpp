@@ -129,9 +129,8 @@ timespec timespecOf(std::chrono::nanoseconds d)
     return {time_t(d.count() / 1000000000), long(d.count() % 1000000000)};
 }
 
-// Waits in flock's queue, so that waiting writers take their turns in the
-// order they came, rather than polling, where a writer may miss every moment
-// the lock is free. flock has no time limit of its own: a timer of this
+// Waiting in flock's queue lets waiters take their turns; a waiter that
+// polled could miss every moment the lock was free. flock has no time limit of its own: a timer of this
 // thread's alone interrupts it when the wait runs out.
 class WaitLimit {
 public:
