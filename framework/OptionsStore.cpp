@@ -24,6 +24,8 @@ namespace {
 
 const QStringList kPlainTextKeys = {QStringLiteral("AutoPostList"), QStringLiteral("AutoExpList"), QStringLiteral("GSTMap")};
 
+std::chrono::milliseconds lockWait{5000};
+
 [[noreturn]] void throwCreateError(const QString &fileName, const QString &reason)
 {
     throw plat::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
@@ -112,10 +114,6 @@ plat::FileLock lockStore(const QString &fileName)
     return std::move(*lock);
 }
 
-} // namespace
-
-namespace {
-std::chrono::milliseconds lockWait{5000};
 } // namespace
 
 std::chrono::milliseconds OptionsLockWait()
