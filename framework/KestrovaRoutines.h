@@ -34,13 +34,12 @@ namespace fw {
 // The lock file gets the store's permission bits when it is made and is never
 // removed. A write that cannot have the lock within OptionsLockWait() raises
 // EFCreateError and writes nothing; so does one whose lock file cannot be
-// made, naming that file. Reads take no lock: a replaced store is always
-// whole.
+// made or is not a regular file, naming that file. Reads take no lock: a
+// replaced store is always whole.
 QString ReadOption(const QString &fileName, const QString &key);
 void WriteOption(const QString &fileName, const QString &key, const plat::Variant &value, const QString &optionType);
-// How long WriteOption waits for another writer's lock: five seconds. Tests
-// shorten it and put it back.
-std::chrono::milliseconds &OptionsLockWait();
+// How long WriteOption waits for another writer's lock: five seconds.
+std::chrono::milliseconds OptionsLockWait();
 
 // Writes the whole table, pending changes made permanent. A blank file name
 // stands for the running program file without its extension; a program file

@@ -24,6 +24,8 @@ namespace {
 
 const QStringList kPlainTextKeys = {QStringLiteral("AutoPostList"), QStringLiteral("AutoExpList"), QStringLiteral("GSTMap")};
 
+std::chrono::milliseconds lockWait{5000};
+
 [[noreturn]] void throwCreateError(const QString &fileName, const QString &reason)
 {
     throw plat::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
@@ -107,18 +109,23 @@ plat::FileLock lockStore(const QString &fileName)
     std::optional<plat::FileLock> lock = plat::FileLock::take(lockName, permissions, wait);
     if (!lock)
         throwCreateError(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()),
-                         QStringLiteral("Another process kept the store locked for more than %1 seconds (lock file \"%2\"); "
-                                        "nothing was written.")
-                             .arg(QString::number(double(wait.count()) / 1000.0), QDir::toNativeSeparators(lockName)));
+                         QStringLiteral("Could not take the lock \"%1\" within %2 seconds; nothing was written.")
+                             .arg(QDir::toNativeSeparators(lockName), QString::number(double(wait.count()) / 1000.0)));
     return std::move(*lock);
 }
 
 } // namespace
 
-std::chrono::milliseconds &OptionsLockWait()
+std::chrono::milliseconds OptionsLockWait()
 {
-    static std::chrono::milliseconds wait{5000};
-    return wait;
+    return lockWait;
+}
+
+// Declared for the tests alone (tests/framework/OptionsLockWait.h), so that
+// the program itself cannot change the wait.
+void SetOptionsLockWaitForTests(std::chrono::milliseconds wait)
+{
+    lockWait = wait;
 }
 
 QString ReadOption(const QString &fileName, const QString &key)

@@ -2,41 +2,82 @@
 
 #include "Errors.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <thread>
+#include <ctime>
 #include <utility>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
 namespace plat {
 namespace {
 
-constexpr std::chrono::milliseconds kLongestPause{20};
+// Should the timer's signal reach the thread just before it enters flock, the
+// signal comes again after this long, so that the wait ends all the same.
+constexpr std::chrono::milliseconds kRepeat{10};
+
+[[noreturn]] void fail(const QString &path, const QString &reason)
+{
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason));
+}
 
 [[noreturn]] void fail(const QString &path, int err)
 {
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
-                                 QString::fromLocal8Bit(std::strerror(err))));
+    fail(path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+QString notARegularFile(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFLNK:
+        return QStringLiteral("It is a symbolic link, not a regular file.");
+    case S_IFDIR:
+        return QStringLiteral("It is a folder, not a regular file.");
+    case S_IFIFO:
+        return QStringLiteral("It is a named pipe, not a regular file.");
+    case S_IFSOCK:
+        return QStringLiteral("It is a socket, not a regular file.");
+    case S_IFCHR:
+    case S_IFBLK:
+        return QStringLiteral("It is a device, not a regular file.");
+    default:
+        return QStringLiteral("It is not a regular file.");
+    }
+}
+
+// What stands in the lock file's place says more than the error of its open
+// ("Too many levels of symbolic links" for a link).
+[[noreturn]] void failToOpen(const QString &path, int err)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        fail(path, notARegularFile(st.st_mode));
+    fail(path, err);
 }
 
 // A link in the lock file's place is refused rather than followed, so that
 // nobody who may write the folder can make a writer create or lock a file
-// elsewhere.
+// elsewhere. Anything else but a regular file is refused too: the open does
+// not wait (a named pipe would keep it until a writer came), and flock heeds
+// no O_NONBLOCK, so the flag may stay.
 int openLockFile(const QString &path, mode_t permissions)
 {
     const QByteArray name = QFile::encodeName(path);
     for (;;) {
-        const int made = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+        const int made = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions);
         if (made >= 0) {
             if (::fchmod(made, permissions) != 0) {
                 const int err = errno;
@@ -46,36 +87,116 @@ int openLockFile(const QString &path, mode_t permissions)
             return made;
         }
         if (errno != EEXIST)
-            fail(path, errno);
-        const int opened = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (opened >= 0)
+            failToOpen(path, errno);
+        const int opened = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (opened >= 0) {
+            struct stat st {};
+            if (::fstat(opened, &st) != 0) {
+                const int err = errno;
+                ::close(opened);
+                fail(path, err);
+            }
+            if (!S_ISREG(st.st_mode)) {
+                ::close(opened);
+                fail(path, notARegularFile(st.st_mode));
+            }
             return opened;
+        }
         // Removed by hand between the two opens: make it again.
         if (errno != ENOENT)
-            fail(path, errno);
+            failToOpen(path, errno);
     }
 }
+
+// The signal that ends a wait for the lock. Its handler does nothing; set
+// without SA_RESTART, it makes the waiting flock return with EINTR.
+int wakeSignal(const QString &path)
+{
+    static const int signal = [] {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        const int s = SIGRTMIN + 3;
+        return ::sigaction(s, &action, nullptr) == 0 ? s : -errno;
+    }();
+    if (signal < 0)
+        fail(path, -signal);
+    return signal;
+}
+
+timespec timespecOf(std::chrono::nanoseconds d)
+{
+    return {time_t(d.count() / 1000000000), long(d.count() % 1000000000)};
+}
+
+// Waiting in flock's queue lets waiters take their turns; a waiter that
+// polled could miss every moment the lock was free. flock has no time limit of its own: a timer of this
+// thread's alone interrupts it when the wait runs out.
+class WaitLimit {
+public:
+    WaitLimit(const QString &path, std::chrono::milliseconds wait)
+    {
+        const int signal = wakeSignal(path);
+        sigset_t wake;
+        sigemptyset(&wake);
+        sigaddset(&wake, signal);
+        pthread_sigmask(SIG_UNBLOCK, &wake, &m_mask);
+        sigevent event {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = signal;
+        event.sigev_notify_thread_id = ::gettid();
+        if (::timer_create(CLOCK_MONOTONIC, &event, &m_timer) != 0) {
+            const int err = errno;
+            pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+            fail(path, err);
+        }
+        itimerspec times {};
+        times.it_value = timespecOf(wait);
+        times.it_interval = timespecOf(kRepeat);
+        if (::timer_settime(m_timer, 0, &times, nullptr) != 0) {
+            const int err = errno;
+            release();
+            fail(path, err);
+        }
+    }
+    WaitLimit(const WaitLimit &) = delete;
+    WaitLimit &operator=(const WaitLimit &) = delete;
+    ~WaitLimit() { release(); }
+
+private:
+    // A signal that came before the timer went is taken while it is still
+    // unblocked, so none stays behind for the thread.
+    void release()
+    {
+        ::timer_delete(m_timer);
+        pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+    }
+
+    sigset_t m_mask;
+    timer_t m_timer;
+};
 
 } // namespace
 
 std::optional<FileLock> FileLock::take(const QString &path, mode_t permissions, std::chrono::milliseconds wait)
 {
     FileLock lock(openLockFile(path, permissions));
-    const QDeadlineTimer deadline(wait);
-    // The system's waiting lock has no time limit, so the lock is tried
-    // again after pauses that grow up to a small bound.
-    std::chrono::milliseconds pause{1};
+    if (::flock(lock.m_fd, LOCK_EX | LOCK_NB) == 0)
+        return lock;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        fail(path, errno);
+    if (wait <= std::chrono::milliseconds::zero())
+        return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + wait;
+    const WaitLimit limit(path, wait);
     for (;;) {
-        if (::flock(lock.m_fd, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(lock.m_fd, LOCK_EX) == 0)
             return lock;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
+        if (errno != EINTR)
             fail(path, errno);
-        if (deadline.hasExpired())
+        // Another signal may have come: only the clock tells.
+        if (std::chrono::steady_clock::now() >= end)
             return std::nullopt;
-        std::this_thread::sleep_for(std::min(pause, std::chrono::milliseconds(deadline.remainingTime())));
-        pause = std::min(pause * 2, kLongestPause);
     }
 }
 

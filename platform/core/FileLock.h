@@ -16,12 +16,17 @@ public:
     // Opens the lock file at path, making it when there is none with exactly
     // the permission bits given (the umask does not narrow them), and waits
     // up to wait for the lock; nullopt when another holder kept it so long.
+    // Waiters queue in the system and have the lock in turn. The wait is
+    // ended by the signal SIGRTMIN + 3 from a timer of the waiting thread;
+    // its handler, set on the first wait, does nothing.
     // The file is opened for reading only, so a lock file made by another
     // user serves everyone who may read it. A lock file that cannot be opened
-    // or made (a folder that takes no new file, a link in its place) or a
-    // lock the system refuses raises EFCreateError
+    // or made (a folder that takes no new file), anything but a regular file
+    // in its place, or a lock the system refuses raises EFCreateError
     // "Cannot create file "<path>". <reason>", path absolute, in native
-    // separators.
+    // separators; the reason for a link is "It is a symbolic link, not a
+    // regular file.", for a named pipe "It is a named pipe, not a regular
+    // file.".
     static std::optional<FileLock> take(const QString &path, mode_t permissions, std::chrono::milliseconds wait);
 
     FileLock(FileLock &&other) noexcept;

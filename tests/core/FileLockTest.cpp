@@ -10,7 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
+#include <string>
+#include <thread>
+#include <pthread.h>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -40,6 +44,42 @@ TEST_F(FileLock, OneHolderAtATimeAndTheFileStays)
     EXPECT_TRUE(plat::FileLock::take(path, 0600, 0ms).has_value()) << "released with its holder";
 }
 
+TEST_F(FileLock, AWaiterHasTheLockOnceItsHolderLetsGo)
+{
+    std::optional<plat::FileLock> first = plat::FileLock::take(path, 0600, 0ms);
+    ASSERT_TRUE(first.has_value());
+    std::thread holder([&] {
+        std::this_thread::sleep_for(100ms);
+        first.reset();
+    });
+    const std::optional<plat::FileLock> second = plat::FileLock::take(path, 0600, 60s);
+    holder.join();
+    EXPECT_TRUE(second.has_value());
+}
+
+// The wait is ended by a signal to the waiting thread, which the thread may
+// have blocked.
+TEST_F(FileLock, AWaitRunsOutWhereTheThreadBlocksSignalsAndLeavesItsMaskAsItWas)
+{
+    const std::optional<plat::FileLock> first = plat::FileLock::take(path, 0600, 0ms);
+    ASSERT_TRUE(first.has_value());
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &all, &before), 0);
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    const bool taken = plat::FileLock::take(path, 0600, 50ms).has_value();
+    sigset_t after;
+    pthread_sigmask(SIG_SETMASK, &before, &after);
+    EXPECT_FALSE(taken);
+    std::string changed;
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&blocked, s) != sigismember(&after, s))
+            changed += ' ' + std::to_string(s);
+    EXPECT_EQ(changed, "") << "signals whose blocking changed";
+}
+
 TEST_F(FileLock, ANewLockFileGetsTheBitsGivenAndAnOldOneKeepsItsOwn)
 {
     const mode_t mask = ::umask(077);
@@ -57,17 +97,25 @@ TEST_F(FileLock, ANewLockFileGetsTheBitsGivenAndAnOldOneKeepsItsOwn)
     EXPECT_EQ(Bits(old), mode_t(0444));
 }
 
+// A named pipe would keep the open waiting for a writer; a hang fails by
+// the test's time limit.
 TEST_F(FileLock, ALockFileThatCannotBeOpenedFailsWithItsName)
 {
     const QString elsewhere = dir.filePath("elsewhere");
     ASSERT_TRUE(QFile::link(elsewhere, path));
+    const QString pipe = dir.filePath(".pipe.lock");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = dir.filePath(".folder.lock");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".folder.lock"));
     const struct {
         const char *name;
         QString path;
         const char *reason;
     } cases[] = {
         {"a missing folder", dir.filePath("no-such-folder/.store.lock"), "No such file or directory"},
-        {"a link in its place", path, "Too many levels of symbolic links"},
+        {"a link in its place", path, "It is a symbolic link, not a regular file."},
+        {"a named pipe in its place", pipe, "It is a named pipe, not a regular file."},
+        {"a folder in its place", folder, "It is a folder, not a regular file."},
     };
     for (const auto &c : cases) {
         QString message = QStringLiteral("<no error>");

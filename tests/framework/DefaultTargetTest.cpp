@@ -19,12 +19,12 @@ TEST(SaveDataSetXml, ABlankNameWritesToTheProgramFileWithoutItsExtension)
     QTemporaryDir dir;
     const QString store = dir.filePath("store");
     const QByteArray packet = StoreText({{1, "String", "TaxCodeSR", "SR"}, {2, "String", "TaxCodeZRL", "ZRL"}});
-    writeBytes(store, packet);
+    testsupport::writeBytes(store, packet);
     plat::ClientDataSet t;
     t.loadFromFile(store);
 
     fw::SaveDataSetXml(t, " \t ");
-    const QByteArray written = readBytes(target);
+    const QByteArray written = testsupport::readBytes(target);
     QFile::remove(target);
     EXPECT_EQ(written, packet);
 }

@@ -1,5 +1,6 @@
 #include "framework/KestrovaRoutines.h"
 
+#include "OptionsLockWait.h"
 #include "StoreFile.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextFile.h"
@@ -18,12 +19,16 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using plat::Variant;
 
 namespace {
+
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 QByteArray Ansi(const char *s) { return plat::EncodeAnsi(QString::fromUtf8(s)); }
 
@@ -49,6 +54,16 @@ protected:
                 _exit(4);
             },
             ::testing::ExitedWithCode(0), "");
+    }
+    // The text of the saving error of a write, "<no error>" when there is none.
+    QString WriteError()
+    {
+        try {
+            fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
+        } catch (const plat::EFCreateError &e) {
+            return e.message();
+        }
+        return "<no error>";
     }
     // The CONTENT of the record at a position of the file, as the table reads it.
     QByteArray ContentAt(int row) const
@@ -450,42 +465,57 @@ QString RealPath(const QString &path)
 
 } // namespace
 
-// Two processes writing new keys at the same time: each write reads the
-// records the other wrote before it, and none is lost.
-TEST_F(OptionsStore, WritersInTwoProcessesLoseNoRecord)
+// Processes writing new keys at the same time, each waiting for the lock as
+// long as the program does: each write reads the records the others wrote
+// before it, none is lost and no writer gives up.
+TEST_F(OptionsStore, WritersInSeveralProcessesLoseNoRecordAndNoneGivesUp)
 {
-    constexpr int kWrites = 60;
-    Store({{1, "String", "TaxCodeSR", "SR"}});
-    const QString prefixes[] = {"First", "Second"};
-    QProcess writers[2];
-    for (int i = 0; i < 2; ++i) {
-        writers[i].start(OPTION_WRITES, {"write", path, prefixes[i], QString::number(kWrites)});
-        ASSERT_TRUE(writers[i].waitForReadyRead(30000)) << writers[i].readAllStandardError().toStdString();
-    }
-    for (QProcess &writer : writers) {
-        writer.write("go\n");
-        ASSERT_TRUE(writer.waitForBytesWritten(30000));
-    }
-    for (QProcess &writer : writers) {
-        ASSERT_TRUE(writer.waitForFinished(300000));
-        EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
-    }
-
-    std::string lost;
-    for (const QString &prefix : prefixes) {
-        for (int i = 1; i <= kWrites; ++i) {
-            const QString key = prefix + QString::number(i);
-            if (fw::ReadOption(path, key) != "value of " + key)
-                lost += ' ' + key.toStdString();
+    const struct {
+        const char *name;
+        int processes;
+        int writes;
+    } cases[] = {
+        {"two processes", 2, 60},
+        {"sixteen processes", 16, 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Store({{1, "String", "TaxCodeSR", "SR"}});
+        std::vector<QString> prefixes;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int i = 0; i < c.processes; ++i) {
+            prefixes.push_back(QString("Writer%1_").arg(i + 1));
+            writers.push_back(std::make_unique<QProcess>());
+            writers.back()->start(OPTION_WRITES, {"write", path, prefixes.back(), QString::number(c.writes)});
+            ASSERT_TRUE(writers.back()->waitForReadyRead(30000)) << writers.back()->readAllStandardError().toStdString();
         }
+        for (const auto &writer : writers) {
+            writer->write("go\n");
+            ASSERT_TRUE(writer->waitForBytesWritten(30000));
+        }
+        for (const auto &writer : writers) {
+            ASSERT_TRUE(writer->waitForFinished(300000));
+            EXPECT_EQ(writer->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(writer->readAllStandardError().toStdString(), "");
+            EXPECT_EQ(writer->exitCode(), 0);
+        }
+
+        std::string lost;
+        for (const QString &prefix : prefixes) {
+            for (int i = 1; i <= c.writes; ++i) {
+                const QString key = prefix + QString::number(i);
+                if (fw::ReadOption(path, key) != "value of " + key)
+                    lost += ' ' + key.toStdString();
+            }
+        }
+        EXPECT_EQ(lost, "");
+        plat::ClientDataSet t;
+        t.loadFromFile(path);
+        const int records = 1 + c.processes * c.writes;
+        EXPECT_EQ(t.recordCount(), records);
+        const QStringList seqs = fw::GetFieldValueList(t, "SEQ").split("\r\n", Qt::SkipEmptyParts);
+        EXPECT_EQ(QSet<QString>(seqs.begin(), seqs.end()).size(), records) << "every record has a number of its own";
     }
-    EXPECT_EQ(lost, "");
-    plat::ClientDataSet t;
-    t.loadFromFile(path);
-    EXPECT_EQ(t.recordCount(), 1 + 2 * kWrites);
-    const QStringList seqs = fw::GetFieldValueList(t, "SEQ").split("\r\n", Qt::SkipEmptyParts);
-    EXPECT_EQ(QSet<QString>(seqs.begin(), seqs.end()).size(), 1 + 2 * kWrites) << "every record has a number of its own";
 }
 
 TEST_F(OptionsStore, AWriteWhileAnotherProcessHoldsTheLockFailsOnceTheWaitRunsOut)
@@ -497,18 +527,11 @@ TEST_F(OptionsStore, AWriteWhileAnotherProcessHoldsTheLockFailsOnceTheWaitRunsOu
     holder.start(OPTION_WRITES, {"hold", lockFile});
     ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
 
-    const std::chrono::milliseconds saved = fw::OptionsLockWait();
-    const auto restore = qScopeGuard([&] { fw::OptionsLockWait() = saved; });
-    fw::OptionsLockWait() = std::chrono::milliseconds(200);
-    QString message = "<no error>";
-    try {
-        fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
-    } catch (const plat::EFCreateError &e) {
-        message = e.message();
-    }
-    EXPECT_EQ(message, QString("Cannot create file \"%1\". Another process kept the store locked for more than 0.2 seconds "
-                               "(lock file \"%2\"); nothing was written.")
-                           .arg(path, lockFile));
+    const auto restore = qScopeGuard([saved = fw::OptionsLockWait()] { fw::SetOptionsLockWaitForTests(saved); });
+    fw::SetOptionsLockWaitForTests(std::chrono::milliseconds(200));
+    EXPECT_EQ(WriteError(), QString("Cannot create file \"%1\". Could not take the lock \"%2\" within 0.2 seconds; "
+                                    "nothing was written.")
+                                .arg(path, lockFile));
     EXPECT_EQ(Bytes(), before);
 
     holder.closeWriteChannel();
@@ -528,4 +551,30 @@ TEST_F(OptionsStore, AFolderThatTakesNoLockFileFailsWithItsNameAndWritesNothing)
     ExpectWriteAsNobodyFailsWith(QString("Cannot create file \"%1\". Permission denied")
                                      .arg(RealPath(dir.path()) + "/.KestrovaMirandelImpOptions.lock"));
     EXPECT_EQ(Bytes(), before);
+}
+
+// The open of a named pipe would wait for a writer, and a link is not
+// followed: either is refused at once.
+TEST_F(OptionsStore, ALockFileThatIsNotARegularFileFailsWithItsNameAndWritesNothing)
+{
+    const QString lockFile = RealPath(dir.path()) + "/.KestrovaMirandelImpOptions.lock";
+    const QString elsewhere = dir.filePath("elsewhere");
+    const struct {
+        const char *name;
+        std::function<bool()> make;
+        const char *reason;
+    } cases[] = {
+        {"a named pipe", [&] { return ::mkfifo(QFile::encodeName(lockFile).constData(), 0600) == 0; },
+         "It is a named pipe, not a regular file."},
+        {"a symbolic link", [&] { return QFile::link(elsewhere, lockFile); }, "It is a symbolic link, not a regular file."},
+    };
+    for (const auto &c : cases) {
+        Store({{1, "String", "TaxCodeSR", "SR"}});
+        const QByteArray before = Bytes();
+        ASSERT_TRUE(c.make()) << c.name;
+        EXPECT_EQ(WriteError(), QString("Cannot create file \"%1\". %2").arg(lockFile, c.reason)) << c.name;
+        EXPECT_EQ(Bytes(), before) << c.name;
+        ASSERT_TRUE(QFile::remove(lockFile)) << c.name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "the link was not followed";
 }

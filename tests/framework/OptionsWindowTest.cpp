@@ -27,6 +27,9 @@ using plat::DataSetState;
 
 namespace {
 
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
 struct Stored {
     int seq;
     QString type;

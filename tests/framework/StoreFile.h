@@ -56,6 +56,3 @@ inline QByteArray StoreText(const std::vector<StoreRecord> &records)
     x += "</DATAPACKET>\r\n";
     return x;
 }
-
-using testsupport::readBytes;
-using testsupport::writeBytes;

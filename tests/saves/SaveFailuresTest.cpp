@@ -15,6 +15,9 @@
 
 namespace {
 
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
 enum class Leaves { OldFile, NewFile };
 
 struct Step {

@@ -15,6 +15,8 @@
 
 namespace {
 
+using testsupport::writeBytes;
+
 constexpr int kKills = 50;
 
 class KilledSaves : public ::testing::TestWithParam<Saver> {};
