@@ -129,9 +129,9 @@ timespec timespecOf(std::chrono::nanoseconds d)
     return {time_t(d.count() / 1000000000), long(d.count() % 1000000000)};
 }
 
-// Waiting in flock's queue lets waiters take their turns; a waiter that
-// polled could miss every moment the lock was free. flock has no time limit of its own: a timer of this
-// thread's alone interrupts it when the wait runs out.
+// A waiter blocked in flock is woken the moment the lock is let go; one that
+// polled could miss every such moment for the whole wait. flock has no time
+// limit of its own: a timer that signals this thread alone interrupts it.
 class WaitLimit {
 public:
     WaitLimit(const QString &path, std::chrono::milliseconds wait)
