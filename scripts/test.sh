@@ -53,7 +53,7 @@ step "tests" ctest --test-dir build --output-on-failure -j"$jobs"
 step "sanitizer build" configure build-asan -DKESTROVA_SANITIZE=ON -DKESTROVA_BENCHMARKS=OFF
 step "sanitizer tests" sanitized ctest --test-dir build-asan --output-on-failure -j"$jobs"
 step "road (openbox)" bash scripts/road.sh --build build
-step "posting speed on X (openbox)" bash scripts/post-speed.sh --build build
+step "verification and posting speed on X (openbox)" bash scripts/post-speed.sh --build build
 step "road, sanitizer build (openbox)" bash scripts/road.sh --build build-asan
 step "road, sanitizer build (no WM)" bash scripts/road.sh --build build-asan --no-wm
 if [ -x scripts/fuzz.sh ]; then step "fuzzing" bash scripts/fuzz.sh; fi
