@@ -443,6 +443,13 @@ drive() {
   return $status
 }
 
+# afresh WHAT DRIVER: drive on a fresh demo company. The logout cases load
+# samples that the road has posted; there they are new again.
+afresh() {
+  "$admin" init >>"$run/init.log" 2>&1 || { fail "kestrova-bizapp init failed"; return 1; }
+  drive "$@"
+}
+
 # one_run N: 0 passed, 1 failed, 2 crashed
 one_run() {
   local n=$1 run=$scratch/run-$1 status=0
@@ -464,11 +471,8 @@ one_run() {
     diff -u "$run/expected.txt" "$run/posted.txt" >"$run/documents.diff" \
       || fail "the company does not hold the documents the road posted (see documents.diff)" || status=1
   fi
-  [ $status != 0 ] || drive 'the logout and "&Get File"' logout_get_file || status=$?
-  if [ $status = 0 ]; then
-    "$admin" login ADMIN >>"$run/init.log" 2>&1 || fail "kestrova-bizapp login failed" || status=1
-  fi
-  [ $status != 0 ] || drive 'the logout and the "Done" box' logout_post || status=$?
+  [ $status != 0 ] || afresh 'the logout and "&Get File"' logout_get_file || status=$?
+  [ $status != 0 ] || afresh 'the logout and the "Done" box' logout_post || status=$?
   if [ $status != 0 ]; then
     mkdir -p "$failures"
     [ -f "$scratch/screen.png" ] && mv "$scratch/screen.png" "$run/"
