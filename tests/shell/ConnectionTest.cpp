@@ -694,8 +694,9 @@ TEST_F(RealWindowsTest, AFileDialogWhoseCompleterPoppedUpChecksOnceOnReturn)
         };
         // The folder is read in the background, and the pop-up comes with a
         // key typed once it is: the last letter of the prefix is typed again
-        // every 200 ms until it comes, for as long as a loaded machine takes
-        // to read the folder.
+        // (as a capital: Key_L alone types "l", which matches no name) every
+        // 200 ms until it comes, for as long as a loaded machine takes to
+        // read the folder.
         QTest::keyClicks(edit, QStringLiteral("SL"));
         const QDeadlineTimer deadline(20000);
         QElapsedTimer sinceTyped;
@@ -704,7 +705,7 @@ TEST_F(RealWindowsTest, AFileDialogWhoseCompleterPoppedUpChecksOnceOnReturn)
             QTest::qWait(10);
             if (!popup->isVisible() && sinceTyped.elapsed() >= 200) {
                 QTest::keyClick(edit, Qt::Key_Backspace);
-                QTest::keyClick(edit, Qt::Key_L);
+                QTest::keyClick(edit, 'L');
                 sinceTyped.restart();
             }
         }
