@@ -1,5 +1,5 @@
-// The application object's guard and hints, the screen cursor and the
-// dialogs seam's filter conversion.
+// The application object's guard and hints, the screen cursor, and the
+// dialogs seam's filter conversion and boxes.
 #include "UiTestSupport.h"
 
 #include "platform/core/Errors.h"
@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -160,6 +163,50 @@ TEST(Dialogs, ScriptedDialogsAnswerInOrderAndRecord)
     ASSERT_EQ(d.asked.size(), 6u);
     EXPECT_EQ(d.asked[0].text, QStringLiteral("Select the Header file..."));
     EXPECT_EQ(d.messages(), QStringList{QStringLiteral("Done")});
+}
+
+// Texts from files and the server hold what would be markup: a box shows
+// them as they are.
+TEST(Dialogs, BoxesShowTheirTextAsPlainText)
+{
+    plat::Dialogs::install(nullptr);   // the real boxes
+    struct Kind {
+        const char *name;
+        std::function<void(const QString &)> show;
+    };
+    const Kind kinds[] = {
+        {"error", [](const QString &m) { plat::Dialogs::current().showError(nullptr, m); }},
+        {"information", [](const QString &m) { plat::Dialogs::current().showInformation(nullptr, m); }},
+        {"confirmation", [](const QString &m) { EXPECT_TRUE(plat::Dialogs::current().confirm(nullptr, m)); }},
+    };
+    for (const Kind &k : kinds) {
+        for (const char *text : {"<b>x</b>", "&amp;", "a<br>b", "Document No <IV0001> not found"}) {
+            SCOPED_TRACE(std::string(k.name) + ": " + text);
+            struct Shown {
+                bool seen = false;
+                QString label;
+                Qt::TextFormat format = Qt::AutoText;
+            } shown;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, &shown] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                poll.stop();
+                shown.seen = true;
+                if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                    shown.label = label->text();
+                    shown.format = label->textFormat();
+                }
+                box->button(QMessageBox::Ok)->click();
+            });
+            poll.start(10);
+            k.show(QString::fromUtf8(text));
+            EXPECT_TRUE(shown.seen);
+            EXPECT_EQ(shown.label, QString::fromUtf8(text));
+            EXPECT_EQ(shown.format, Qt::PlainText);
+        }
+    }
 }
 
 TEST(Application, AWindowThatGoesWithTheFocusHandsItBackToItsOwner)
