@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -209,13 +211,22 @@ TEST(Dialogs, BoxesShowTheirTextAsPlainText)
     }
 }
 
+namespace {
+
+// Runs the events until the window has the focus, for as long as a loaded
+// machine may take.
+void waitFor(const QWindow *w)
+{
+    const QDeadlineTimer deadline(20000);
+    while (QGuiApplication::focusWindow() != w && !deadline.hasExpired())
+        QTest::qWait(10);
+}
+
+} // namespace
+
 TEST(Application, AWindowThatGoesWithTheFocusHandsItBackToItsOwner)
 {
     (void)plat::Application::instance();
-    auto waitFor = [](const QWindow *w) {
-        for (int i = 0; i < 100 && QGuiApplication::focusWindow() != w; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
     struct Case {
         const char *name;
         bool popupHadTheFocus;   // closed in the same turn, just before the window
@@ -246,5 +257,45 @@ TEST(Application, AWindowThatGoesWithTheFocusHandsItBackToItsOwner)
         delete dialog;
         waitFor(owner.windowHandle());
         EXPECT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
+    }
+}
+
+// A box of the progress window, which hides right after it: the focus goes
+// to the window that was active when the box came, or, where that was the
+// progress window, to the one active when that came.
+TEST(Application, AWindowThatGoesWithTheFocusHandsItToTheWindowActiveWhenItCame)
+{
+    (void)plat::Application::instance();
+    struct Case {
+        const char *name;
+        bool progressTakesTheFocus;   // off screen it cannot
+    };
+    for (const Case c : {Case{"the main window had the focus", false}, Case{"the progress window had it", true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget main;
+        main.show();
+        main.activateWindow();
+        waitFor(main.windowHandle());
+        ASSERT_EQ(QGuiApplication::focusWindow(), main.windowHandle());
+
+        QWidget progress(nullptr, Qt::Dialog);
+        progress.setAttribute(Qt::WA_DontShowOnScreen, !c.progressTakesTheFocus);
+        progress.show();
+        if (c.progressTakesTheFocus) {
+            progress.activateWindow();
+            waitFor(progress.windowHandle());
+            ASSERT_EQ(QGuiApplication::focusWindow(), progress.windowHandle());
+        }
+
+        auto *box = new QWidget(&progress, Qt::Dialog);
+        box->show();
+        box->activateWindow();
+        waitFor(box->windowHandle());
+        ASSERT_EQ(QGuiApplication::focusWindow(), box->windowHandle());
+        box->hide();
+        delete box;
+        progress.hide();
+        waitFor(main.windowHandle());
+        EXPECT_EQ(QGuiApplication::focusWindow(), main.windowHandle());
     }
 }
