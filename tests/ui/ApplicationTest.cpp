@@ -222,6 +222,15 @@ void waitFor(const QWindow *w)
         QTest::qWait(10);
 }
 
+// Shows the window and gives it the focus; whether it has it.
+bool showWithTheFocus(QWidget &w)
+{
+    w.show();
+    w.activateWindow();
+    waitFor(w.windowHandle());
+    return QGuiApplication::focusWindow() == w.windowHandle();
+}
+
 } // namespace
 
 TEST(Application, AWindowThatGoesWithTheFocusHandsItBackToItsOwner)
@@ -234,23 +243,14 @@ TEST(Application, AWindowThatGoesWithTheFocusHandsItBackToItsOwner)
     for (const Case c : {Case{"the window had the focus", false}, Case{"its pop-up had the focus", true}}) {
         SCOPED_TRACE(c.name);
         QWidget owner;
-        owner.show();
-        owner.activateWindow();
-        waitFor(owner.windowHandle());
-        ASSERT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
+        ASSERT_TRUE(showWithTheFocus(owner));
 
         auto *dialog = new QWidget(&owner, Qt::Dialog);
-        dialog->show();
-        dialog->activateWindow();
-        waitFor(dialog->windowHandle());
-        ASSERT_EQ(QGuiApplication::focusWindow(), dialog->windowHandle());
+        ASSERT_TRUE(showWithTheFocus(*dialog));
 
         auto *popup = new QWidget(dialog, Qt::Popup);
         if (c.popupHadTheFocus) {
-            popup->show();
-            popup->activateWindow();
-            waitFor(popup->windowHandle());
-            ASSERT_EQ(QGuiApplication::focusWindow(), popup->windowHandle());
+            ASSERT_TRUE(showWithTheFocus(*popup));
             popup->hide();
         }
         dialog->hide();
@@ -273,25 +273,17 @@ TEST(Application, AWindowThatGoesWithTheFocusHandsItToTheWindowActiveWhenItCame)
     for (const Case c : {Case{"the main window had the focus", false}, Case{"the progress window had it", true}}) {
         SCOPED_TRACE(c.name);
         QWidget main;
-        main.show();
-        main.activateWindow();
-        waitFor(main.windowHandle());
-        ASSERT_EQ(QGuiApplication::focusWindow(), main.windowHandle());
+        ASSERT_TRUE(showWithTheFocus(main));
 
         QWidget progress(nullptr, Qt::Dialog);
         progress.setAttribute(Qt::WA_DontShowOnScreen, !c.progressTakesTheFocus);
-        progress.show();
-        if (c.progressTakesTheFocus) {
-            progress.activateWindow();
-            waitFor(progress.windowHandle());
-            ASSERT_EQ(QGuiApplication::focusWindow(), progress.windowHandle());
-        }
+        if (c.progressTakesTheFocus)
+            ASSERT_TRUE(showWithTheFocus(progress));
+        else
+            progress.show();
 
         auto *box = new QWidget(&progress, Qt::Dialog);
-        box->show();
-        box->activateWindow();
-        waitFor(box->windowHandle());
-        ASSERT_EQ(QGuiApplication::focusWindow(), box->windowHandle());
+        ASSERT_TRUE(showWithTheFocus(*box));
         box->hide();
         delete box;
         progress.hide();
