@@ -295,8 +295,9 @@ logout() {
 }
 
 # After the logout, the file dialogs of "&Get File" are followed by the login
-# check, which ends the program: after the header file's dialog already, or
-# after the detail file's.
+# check, which ends the program. Where a window manager gives the main window
+# the focus between the two dialogs, the check comes then: the detail file's
+# dialog does not come, or goes with the program while the road answers it.
 logout_get_file() {
   local main deadline
   main=$(main_window) || return 1
@@ -307,8 +308,10 @@ logout_get_file() {
   deadline=$((SECONDS + timeout_s))
   while kill -0 "$prog_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
     if [ -n "$(find_window '^Select the Detail file\.\.\.$')" ]; then
-      choose '^Select the Detail file\.\.\.$' "$root/samples/new/SLDTL.csv"
-      return
+      choose '^Select the Detail file\.\.\.$' "$root/samples/new/SLDTL.csv" && return 0
+      kill -0 "$prog_pid" 2>/dev/null && return 1
+      rm -f "$scratch/reason" "$scratch/screen.png"
+      return 0
     fi
     sleep 0.1
   done
@@ -413,8 +416,8 @@ drive() {
   prog_pid=$!
   "$driver" >>"$run/road.log" 2>&1 || status=1
 
-  # After a failed road the program is given a moment to end of its own
-  # failure before it is stopped.
+  # The program ends by itself after WHAT; after a failed drive it is given
+  # a moment to end of its own failure before it is stopped.
   grace=2
   [ $status = 1 ] || grace=$timeout_s
   deadline=$((SECONDS + grace))
