@@ -37,19 +37,17 @@ private:
     Application *m_app;
 };
 
-// Without a window manager the focus goes nowhere when the window that has
-// it goes, and no window of the program would hear that it is active again;
-// so the program hands it on itself, as Windows does. It does so when a
-// window goes while the focus is on it, on a window no longer shown (a
-// pop-up or box of its own that went just before it, such as a file
-// dialog's path completer closed by the Return that chooses the file), or on
-// any pop-up or tool tip. Once the events of the going are through, and
-// unless a shown window has the focus by then, it goes to the modal window
-// still open, else to the window that was active when the one that went came
-// (if that one has gone too, to the one active when it came, and so on),
-// else to the owner of the one that went. A "Done" box of the progress window
-// thus gives it back to the window the user worked in, not to the progress
-// window, which hides after the box.
+// Without a window manager the focus goes nowhere when the window that has it
+// goes, and no window of the program hears that it is active again; so the
+// program hands it on, as Windows does. That is when a window goes while the
+// focus is on it, on a window no longer shown (a pop-up or box of its own,
+// gone just before it: a file dialog's path completer closed by the Return
+// that chooses the file), or on any pop-up or tool tip. Unless a shown window
+// has taken the focus once the going's events are through, it goes to the
+// modal window still open, else to the window that was active when the one
+// that went came (or to the one active before that, when that has gone too),
+// else to its owner: a "Done" box of the progress window, which hides right
+// after it, hands it back to the window the user worked in.
 class FocusReturn : public QObject {
 public:
     explicit FocusReturn(QObject *parent) : QObject(parent) {}
