@@ -8,8 +8,13 @@
 # the samples through the two file dialogs, uses the marking commands and
 # "Copy Cell Value..." in both grids, verifies, posts and closes the "Done"
 # box; then Tools > Options..., Help > About, "&Close All..." and "E&xit...".
-# A run passes when the program ends by itself with status 0, prints no
-# sanitizer report, and the company holds the documents the road posts.
+# Then twice more, the user logs out of the server (kestrova-bizapp logout)
+# while an import window is open: once before "&Get File", once between the
+# verification and " &Post To A/c"; the login check that follows the file
+# dialogs, or the "Done" box, ends the program.
+# A run passes when the program ends by itself with status 0 each time,
+# prints no sanitizer report, and the company holds the documents the road
+# posts.
 # Prints one line a run and the figures at the end; fails when a run fails.
 # ROAD_TIMEOUT (seconds, default 30) bounds each wait for a window;
 # ROAD_DISPLAY names the display when --display does not (else Xvfb picks).
@@ -106,12 +111,16 @@ find_window() {
   return 0
 }
 
+# popup_shown: whether a menu or pop-up of the program is shown; reads the
+# whole list, as grep -q would not, which under pipefail fails the pipe
+popup_shown() { shown_windows | awk '$2 == "yes" { found = 1 } END { exit !found }'; }
+
 # no_popup: waits until no menu or pop-up of the program is shown, so that
 # the next key goes to the window and not to a closing pop-up
 no_popup() {
   local deadline=$((SECONDS + timeout_s))
   while [ $SECONDS -lt $deadline ]; do
-    shown_windows | grep -q '^[0-9]* yes' || return 0
+    popup_shown || return 0
     sleep 0.05
   done
   fail "a menu is still open after ${timeout_s}s"
@@ -265,6 +274,72 @@ import_window() {
   gone '^Kestrova Financial Accounting Mirandel Text Import$'
 }
 
+# grid_menu WINDOW: opens the context menu of the grid that has the focus,
+# and closes it again. Once the menu is up, the program has handled every
+# event that came before the key.
+grid_menu() {
+  keys "$1" Menu || return 1
+  local deadline=$((SECONDS + timeout_s))
+  until popup_shown; do
+    [ $SECONDS -lt $deadline ] || { fail "no context menu within ${timeout_s}s"; return 1; }
+    sleep 0.05
+  done
+  xdotool key Escape
+  no_popup
+}
+
+# logout: the user logs out of the server, as from another program
+logout() {
+  echo "$(date +%T.%3N) logout"
+  "$admin" logout || fail "kestrova-bizapp logout failed"
+}
+
+# After the logout, the file dialogs of "&Get File" are followed by the login
+# check, which ends the program. Where a window manager gives the main window
+# the focus between the two dialogs, the check comes then: the detail file's
+# dialog does not come, or goes with the program while the road answers it.
+logout_get_file() {
+  local main deadline
+  main=$(main_window) || return 1
+  menu_command "$main" alt+s Return || return 1
+  logout || return 1
+  keys "$main" alt+g || return 1
+  choose '^Select the Header file\.\.\.$' "$root/samples/new/SLHDR.csv" || return 1
+  deadline=$((SECONDS + timeout_s))
+  while kill -0 "$prog_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    if [ -n "$(find_window '^Select the Detail file\.\.\.$')" ]; then
+      choose '^Select the Detail file\.\.\.$' "$root/samples/new/SLDTL.csv" && return 0
+      kill -0 "$prog_pid" 2>/dev/null && return 1
+      rm -f "$scratch/reason" "$scratch/screen.png"
+      return 0
+    fi
+    sleep 0.1
+  done
+}
+
+# After the logout between the verification and " &Post To A/c", the "Done"
+# box is followed by the login check, which ends the program.
+logout_post() {
+  local main box
+  main=$(main_window) || return 1
+  menu_command "$main" alt+s Return || return 1
+  keys "$main" alt+g || return 1
+  choose '^Select the Header file\.\.\.$' "$root/samples/new/SLHDR.csv" || return 1
+  choose '^Select the Detail file\.\.\.$' "$root/samples/new/SLDTL.csv" || return 1
+  # The check that follows the file dialogs has run once the grid's menu
+  # comes; the one that ends the verification, which must still find the
+  # user logged in, shows the new remark in the caption.
+  keys "$main" alt+l Tab || return 1
+  grid_menu "$main" || return 1
+  "$admin" sql "UPDATE SY_PROFILE SET Remark = 'Verified'" >/dev/null || { fail "kestrova-bizapp sql failed"; return 1; }
+  keys "$main" alt+v || return 1
+  await '^Kestrova Financial Accounting Mirandel Text Import - .* \[Remark: Verified\]$' >/dev/null || return 1
+  logout || return 1
+  keys "$main" alt+p || return 1
+  box=$(await '^Kestrova Financial Accounting Mirandel Text Import$') || return 1
+  keys "$box" Return
+}
+
 road() {
   local main w
   main=$(main_window) || return 1
@@ -330,29 +405,25 @@ crash() {
   echo "$1${seen:+; the road: $seen}" >"$scratch/reason"
 }
 
-# one_run N: 0 passed, 1 failed, 2 crashed (a signal or a sanitizer report)
-one_run() {
-  local n=$1 run=$scratch/run-$1 rc status=0 deadline grace
-  rm -f "$scratch/reason" "$scratch/screen.png"
-  mkdir -p "$run/app" "$run/home" "$run/runtime"
-  chmod 700 "$run/runtime"
-  cp "$program" "$run/app/"
-  cp -r "$build/bin/Common" "$run/app/"
-  export KESTROVA_BIZAPP_HOME=$run/home XDG_RUNTIME_DIR=$run/runtime
-  "$admin" init >"$run/init.log" 2>&1 || { echo "kestrova-bizapp init failed" >"$scratch/reason"; return 1; }
-
-  (cd "$run" && exec "$run/app/kestrova-mirandel-import") >"$run/program.log" 2>&1 &
+# drive WHAT DRIVER: starts the program and drives it with the function
+# DRIVER, after which (after WHAT) the program ends by itself; 0 passed, 1
+# failed, 2 crashed (a signal or a sanitizer report)
+drive() {
+  local what=$1 driver=$2 rc status=0 deadline grace
+  echo "==== $driver" >>"$run/program.log"
+  echo "==== $driver" >>"$run/road.log"
+  (cd "$run" && exec "$run/app/kestrova-mirandel-import") >>"$run/program.log" 2>&1 &
   prog_pid=$!
-  road >"$run/road.log" 2>&1 || status=1
+  "$driver" >>"$run/road.log" 2>&1 || status=1
 
-  # The program ends by itself after "E&xit..."; after a failed road it is
-  # given a moment to end of its own failure before it is stopped.
+  # The program ends by itself after WHAT; after a failed drive it is given
+  # a moment to end of its own failure before it is stopped.
   grace=2
   [ $status = 1 ] || grace=$timeout_s
   deadline=$((SECONDS + grace))
   while kill -0 "$prog_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
   if kill -0 "$prog_pid" 2>/dev/null; then
-    [ $status = 1 ] || fail "the program did not end after \"E&xit...\""
+    [ $status = 1 ] || fail "the program did not end after $what"
     status=1
     kill "$prog_pid" 2>/dev/null || true
   fi
@@ -372,6 +443,28 @@ one_run() {
     fail "the program ended with status $rc"
     status=1
   fi
+  return $status
+}
+
+# afresh WHAT DRIVER: drive on a fresh demo company. The logout cases load
+# samples that the road has posted; there they are new again.
+afresh() {
+  "$admin" init >>"$run/init.log" 2>&1 || { fail "kestrova-bizapp init failed"; return 1; }
+  drive "$@"
+}
+
+# one_run N: 0 passed, 1 failed, 2 crashed
+one_run() {
+  local n=$1 run=$scratch/run-$1 status=0
+  rm -f "$scratch/reason" "$scratch/screen.png"
+  mkdir -p "$run/app" "$run/home" "$run/runtime"
+  chmod 700 "$run/runtime"
+  cp "$program" "$run/app/"
+  cp -r "$build/bin/Common" "$run/app/"
+  export KESTROVA_BIZAPP_HOME=$run/home XDG_RUNTIME_DIR=$run/runtime
+  "$admin" init >"$run/init.log" 2>&1 || { echo "kestrova-bizapp init failed" >"$scratch/reason"; return 1; }
+
+  drive '"E&xit..."' road || status=$?
   if [ $status = 0 ]; then
     "$admin" documents >"$run/documents.txt" 2>&1 || fail "kestrova-bizapp documents failed" || status=1
   fi
@@ -381,6 +474,8 @@ one_run() {
     diff -u "$run/expected.txt" "$run/posted.txt" >"$run/documents.diff" \
       || fail "the company does not hold the documents the road posted (see documents.diff)" || status=1
   fi
+  [ $status != 0 ] || afresh 'the logout and "&Get File"' logout_get_file || status=$?
+  [ $status != 0 ] || afresh 'the logout and the "Done" box' logout_post || status=$?
   if [ $status != 0 ]; then
     mkdir -p "$failures"
     [ -f "$scratch/screen.png" ] && mv "$scratch/screen.png" "$run/"

@@ -6,13 +6,15 @@ server_pid=
 wm_pid=
 
 # start_display [:N]: Xvfb on :N, or on a display it picks when none is
-# given; exports DISPLAY once the server answers.
+# given; exports DISPLAY once the server answers. Without a window manager
+# the server would reset each time the program ends, and refuse the next
+# program while it does.
 start_display() {
   local wanted=${1:-}
   if [ -n "$wanted" ]; then
-    Xvfb "$wanted" -screen 0 1280x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+    Xvfb "$wanted" -noreset -screen 0 1280x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
   else
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
   fi
   server_pid=$!
   export DISPLAY=$wanted

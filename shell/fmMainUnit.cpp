@@ -317,21 +317,16 @@ void TfmMain::ProgressWindowShown()
 void TfmMain::ProgressWindowHidden()
 {
     // Queued: the focus that the progress window or a box of its own had
-    // moves on in the events that follow its hiding.
+    // moves on in the events that follow its hiding; where it comes back to
+    // this window, that return checks.
     QTimer::singleShot(0, this, [this] {
         if (!m_programWindowSinceFocus || !isVisible())
             return;
-        const QWindow *focus = QGuiApplication::focusWindow();
-        if (focus == windowHandle()) {
+        if (QGuiApplication::focusWindow() == windowHandle()) {
             // It never had the focus: this window kept it all along.
             m_programWindowSinceFocus = false;
             if (m_activatedOnce)
                 FormActivate();
-        } else if (focus && !focus->isVisible() && !QApplication::activeModalWidget()) {
-            // It went with the focus, and nothing has it now; the progress
-            // window belongs to this window, which takes the focus back, and
-            // that return checks.
-            activateWindow();
         }
     });
 }

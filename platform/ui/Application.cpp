@@ -13,6 +13,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <vector>
+
 namespace plat {
 
 namespace {
@@ -34,43 +37,96 @@ private:
     Application *m_app;
 };
 
-// When a window of the program that has the focus goes (a dialog returns, a
-// message box is closed), its owner gets the focus back, as on Windows. A
-// window manager does that by itself; without one the focus would go nowhere
-// and the owner would never hear that it is active again. A window whose
-// pop-up has the focus, or had it and went just before it (a file dialog's
-// path completer, closed by the Return that chooses the file), has it too.
+// Without a window manager the focus goes nowhere when the window that has it
+// goes, and no window of the program hears that it is active again; so the
+// program hands it on, as Windows does. That is when a window goes while the
+// focus is on it, on a window no longer shown (a pop-up or box of its own,
+// gone just before it: a file dialog's path completer closed by the Return
+// that chooses the file), or on any pop-up or tool tip. Unless a shown window
+// has taken the focus once the going's events are through, it goes to the
+// modal window still open, else to the window that was active when the one
+// that went came (or to the one active before that, when that has gone too),
+// else to its owner: a "Done" box of the progress window, which hides right
+// after it, hands it back to the window the user worked in.
 class FocusReturn : public QObject {
 public:
     explicit FocusReturn(QObject *parent) : QObject(parent) {}
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Hide && o->isWidgetType()) {
-            auto *w = static_cast<QWidget *>(o);
+        if ((e->type() != QEvent::Show && e->type() != QEvent::Hide) || !o->isWidgetType())
+            return QObject::eventFilter(o, e);
+        auto *w = static_cast<QWidget *>(o);
+        if (!w->isWindow() || isTransient(w->windowType()))
+            return QObject::eventFilter(o, e);
+        if (e->type() == QEvent::Show) {
+            remember(w);
+        } else {
             const QWindow *focus = QGuiApplication::focusWindow();
-            const bool transientFocus = focus && (focus->type() == Qt::Popup || focus->type() == Qt::ToolTip);
-            if (w->isWindow() && w->windowHandle() && focus
-                && (focus == w->windowHandle() || !focus->isVisible() || transientFocus)
-                && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip && w->parentWidget())
-                giveBack(w->parentWidget()->window());
+            if (w->windowHandle() && focus
+                && (focus == w->windowHandle() || !focus->isVisible() || isTransient(focus->type())))
+                giveBack(successors(w));
         }
         return QObject::eventFilter(o, e);
     }
 
 private:
-    static void giveBack(QWidget *owner)
+    struct Shown {
+        QPointer<QWidget> window;
+        QPointer<QWidget> activeBefore;   // when it last came
+    };
+
+    static bool isTransient(Qt::WindowType type) { return type == Qt::Popup || type == Qt::ToolTip; }
+
+    void remember(QWidget *w)
     {
-        QTimer::singleShot(0, owner, [owner = QPointer<QWidget>(owner)] {
+        // The window of a menu or pop-up that is active is the one it belongs to.
+        QWidget *active = QApplication::activeWindow();
+        while (active && isTransient(active->windowType()) && active->parentWidget())
+            active = active->parentWidget()->window();
+        std::erase_if(m_shown, [w](const Shown &s) { return !s.window || s.window == w; });
+        m_shown.push_back({w, active == w ? nullptr : active});
+    }
+
+    QWidget *activeBefore(const QWidget *w) const
+    {
+        for (const Shown &s : m_shown)
+            if (s.window == w)
+                return s.activeBefore;
+        return nullptr;
+    }
+
+    // The windows that may take the focus after w, in turn: those that were
+    // active before it, one before the other, then its owner.
+    std::vector<QPointer<QWidget>> successors(const QWidget *w) const
+    {
+        std::vector<QPointer<QWidget>> out;
+        for (QWidget *before = activeBefore(w);
+             before && before != w && std::find(out.begin(), out.end(), before) == out.end();
+             before = activeBefore(before))
+            out.emplace_back(before);
+        if (w->parentWidget())
+            out.emplace_back(w->parentWidget()->window());
+        return out;
+    }
+
+    static void giveBack(std::vector<QPointer<QWidget>> successors)
+    {
+        if (successors.empty())
+            return;
+        QTimer::singleShot(0, QCoreApplication::instance(), [successors = std::move(successors)] {
             const QWindow *focus = QGuiApplication::focusWindow();
             if (focus && focus->isVisible())
                 return;   // something took the focus already
             QWidget *next = QApplication::activeModalWidget();
-            if (!next)
-                next = owner;
+            for (auto it = successors.begin(); !next && it != successors.end(); ++it)
+                if (*it && (*it)->isVisible())
+                    next = *it;
             if (next && next->isVisible())
                 next->activateWindow();
         });
     }
+
+    std::vector<Shown> m_shown;
 };
 
 } // namespace

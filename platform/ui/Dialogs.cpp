@@ -30,20 +30,35 @@ public:
     }
     void showError(QWidget *parent, const QString &message) override
     {
-        QMessageBox::critical(parent, boxTitle(), message, QMessageBox::Ok);
+        box(parent, QMessageBox::Critical, boxTitle(), message, QMessageBox::Ok);
     }
     void showInformation(QWidget *parent, const QString &message) override
     {
-        QMessageBox::information(parent, boxTitle(), message, QMessageBox::Ok);
+        box(parent, QMessageBox::Information, boxTitle(), message, QMessageBox::Ok);
     }
     bool confirm(QWidget *parent, const QString &message) override
     {
-        return QMessageBox::question(parent, QStringLiteral("Confirm"), message,
-                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        return box(parent, QMessageBox::Question, QStringLiteral("Confirm"), message,
+                   QMessageBox::Ok | QMessageBox::Cancel)
             == QMessageBox::Ok;
     }
 
 private:
+    // The button that closed the box; Cancel when its parent took it along
+    // (on the heap and guarded, as the file dialogs are).
+    static QMessageBox::StandardButton box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                           const QString &message, QMessageBox::StandardButtons buttons)
+    {
+        QPointer<QMessageBox> b = new QMessageBox(icon, title, message, buttons, parent);
+        const auto freeBox = qScopeGuard([&b] { delete b; });
+        // Messages carry text from files and from the server: "<b>x</b>"
+        // is shown as it is, not as bold "x".
+        b->setTextFormat(Qt::PlainText);
+        b->setDefaultButton(QMessageBox::Ok);
+        b->exec();
+        return b ? b->standardButton(b->clickedButton()) : QMessageBox::Cancel;
+    }
+
     static std::optional<QString> run(QWidget *parent, const OpenFileRequest &req, QFileDialog::AcceptMode mode)
     {
         // On the heap and guarded: the parent may go while the dialog's own

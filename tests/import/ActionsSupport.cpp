@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace acttest {
@@ -141,6 +142,23 @@ void ImportRun::loadLines(TImportWindow *w, const std::vector<imptest::HeaderFie
         d << imptest::detailLine(w->layout(), f);
     load(w, writeLines(dir.filePath(QStringLiteral("HDR.csv")), h),
          writeLines(dir.filePath(QStringLiteral("DTL.csv")), d));
+}
+
+TImportWindow *ImportRun::openInvoiceWithDocument(const QString &docNo)
+{
+    TImportWindow *w = openFromMenu(QStringLiteral("Invoice 2..."));
+    if (!w)
+        return nullptr;
+    imptest::HeaderFields header;
+    imptest::DetailFields detail;
+    header.docNo = detail.docNo = docNo;
+    loadLines(w, {header}, {detail});
+    return w;
+}
+
+bool ImportRun::waitForMainFocus()
+{
+    return testsupport::waitUntil([] { return QGuiApplication::focusWindow() == fmMain->windowHandle(); });
 }
 
 void ImportRun::setOption(const QString &key, const QString &value)

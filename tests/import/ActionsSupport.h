@@ -57,6 +57,11 @@ protected:
     // loads them into the window.
     void loadLines(TImportWindow *w, const std::vector<imptest::HeaderFields> &headers,
                    const std::vector<imptest::DetailFields> &details);
+    // An "Invoice 2..." window loaded with one document of that number, or
+    // nothing (and a failure) when none opens.
+    TImportWindow *openInvoiceWithDocument(const QString &docNo);
+    // Waits until the main window has the focus; whether it has.
+    static bool waitForMainFocus();
 
     void setOption(const QString &key, const QString &value);
     void removeOption(const QString &key);

@@ -1,5 +1,5 @@
-// Every verification and every post is followed by one login check, once the
-// main window has the focus again, whether the progress window took the
+// Every verification and every post gives the focus back to the main window
+// and is followed by one login check, whether the progress window took the
 // focus from it or not.
 #include "ActionsSupport.h"
 
@@ -7,7 +7,6 @@
 #include "shell/fmMainUnit.h"
 #include "shell/fmProgressBarUnit.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QWindow>
@@ -24,32 +23,25 @@ protected:
         ImportRun::TearDown();
     }
 
-    static bool waitForMainFocus()
+    struct AfterClick {
+        int checks = 0;                    // login checks the click and the return ran
+        bool progressHadTheFocus = false;
+        bool focusCameBack = false;        // to the main window, by the program's own doing
+    };
+    static AfterClick afterClick(QPushButton *button)
     {
-        for (int i = 0; i < 100 && QGuiApplication::focusWindow() != fmMain->windowHandle(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return QGuiApplication::focusWindow() == fmMain->windowHandle();
-    }
-    // The login checks that a click on the button and the return to the main
-    // window run; whether the progress window had the focus meanwhile.
-    static int checksAfterClick(QPushButton *button, bool &progressHadTheFocus)
-    {
-        progressHadTheFocus = false;
+        AfterClick after;
         const QMetaObject::Connection seen = QObject::connect(
-            qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [&progressHadTheFocus](QWindow *w) {
-                progressHadTheFocus = progressHadTheFocus || (w && w == fmProgressBar->windowHandle());
+            qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [&after](QWindow *w) {
+                after.progressHadTheFocus = after.progressHadTheFocus || (w && w == fmProgressBar->windowHandle());
             });
         bizapp::CallLog::Recording recording;
         button->click();
-        // Where the focus went with the progress window, the person clicks
-        // the main window.
-        if (!waitForMainFocus()) {
-            fmMain->activateWindow();
-            waitForMainFocus();
-        }
+        after.focusCameBack = waitForMainFocus();
         settle();
         QObject::disconnect(seen);
-        return static_cast<int>(bizapp::CallLog::statements().count(QStringLiteral("SELECT * FROM SY_PROFILE")));
+        after.checks = static_cast<int>(bizapp::CallLog::statements().count(QStringLiteral("SELECT * FROM SY_PROFILE")));
+        return after;
     }
 };
 
@@ -69,12 +61,8 @@ TEST_F(RunEnd, EveryVerificationAndPostIsFollowedByOneCheck)
     int number = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TImportWindow *w = openFromMenu(QStringLiteral("Invoice 2..."));
+        TImportWindow *w = openInvoiceWithDocument(QStringLiteral("IV%1").arg(++number, 4, 10, QLatin1Char('0')));
         ASSERT_NE(w, nullptr);
-        imptest::HeaderFields header;
-        imptest::DetailFields detail;
-        header.docNo = detail.docNo = QStringLiteral("IV%1").arg(++number, 4, 10, QLatin1Char('0'));
-        loadLines(w, {header}, {detail});
         if (c.post)
             w->btnVerify->click();
         fmMain->activateWindow();
@@ -82,10 +70,10 @@ TEST_F(RunEnd, EveryVerificationAndPostIsFollowedByOneCheck)
         settle();
 
         fmProgressBar->setAttribute(Qt::WA_DontShowOnScreen, !c.progressShownOnScreen);
-        bool progressHadTheFocus = false;
-        const int checks = checksAfterClick(c.post ? w->btnPost : w->btnVerify, progressHadTheFocus);
-        EXPECT_EQ(progressHadTheFocus, c.progressShownOnScreen);
-        EXPECT_EQ(checks, 1);
+        const AfterClick after = afterClick(c.post ? w->btnPost : w->btnVerify);
+        EXPECT_EQ(after.progressHadTheFocus, c.progressShownOnScreen);
+        EXPECT_TRUE(after.focusCameBack);
+        EXPECT_EQ(after.checks, 1);
         EXPECT_FALSE(fmProgressBar->isVisible());
         EXPECT_TRUE(w->btnPost->isEnabled());
 

@@ -19,7 +19,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -692,13 +694,19 @@ TEST_F(RealWindowsTest, AFileDialogWhoseCompleterPoppedUpChecksOnceOnReturn)
         };
         // The folder is read in the background, and the pop-up comes with a
         // key typed once it is: the last letter of the prefix is typed again
-        // until it comes.
+        // (as a capital: Key_L alone types "l", which matches no name) every
+        // 200 ms until it comes, for as long as a loaded machine takes to
+        // read the folder.
         QTest::keyClicks(edit, QStringLiteral("SL"));
-        for (int i = 1; i <= 200 && !popupHasTheFocus(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (!popup->isVisible() && i % 20 == 0) {
+        const QDeadlineTimer deadline(20000);
+        QElapsedTimer sinceTyped;
+        sinceTyped.start();
+        while (!popupHasTheFocus() && !deadline.hasExpired()) {
+            QTest::qWait(10);
+            if (!popup->isVisible() && sinceTyped.elapsed() >= 200) {
                 QTest::keyClick(edit, Qt::Key_Backspace);
-                QTest::keyClick(edit, Qt::Key_L);
+                QTest::keyClick(edit, 'L');
+                sinceTyped.restart();
             }
         }
         popupHadTheFocus = popupHasTheFocus();

@@ -1,5 +1,5 @@
-// The application object's guard and hints, the screen cursor and the
-// dialogs seam's filter conversion.
+// The application object's guard and hints, the screen cursor, and the
+// dialogs seam's filter conversion and boxes.
 #include "UiTestSupport.h"
 
 #include "platform/core/Errors.h"
@@ -8,12 +8,17 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -162,13 +167,75 @@ TEST(Dialogs, ScriptedDialogsAnswerInOrderAndRecord)
     EXPECT_EQ(d.messages(), QStringList{QStringLiteral("Done")});
 }
 
+// Texts from files and the server hold what would be markup: a box shows
+// them as they are.
+TEST(Dialogs, BoxesShowTheirTextAsPlainText)
+{
+    plat::Dialogs::install(nullptr);   // the real boxes
+    struct Kind {
+        const char *name;
+        std::function<void(const QString &)> show;
+    };
+    const Kind kinds[] = {
+        {"error", [](const QString &m) { plat::Dialogs::current().showError(nullptr, m); }},
+        {"information", [](const QString &m) { plat::Dialogs::current().showInformation(nullptr, m); }},
+        {"confirmation", [](const QString &m) { EXPECT_TRUE(plat::Dialogs::current().confirm(nullptr, m)); }},
+    };
+    for (const Kind &k : kinds) {
+        for (const char *text : {"<b>x</b>", "&amp;", "a<br>b", "Document No <IV0001> not found"}) {
+            SCOPED_TRACE(std::string(k.name) + ": " + text);
+            struct Shown {
+                bool seen = false;
+                QString label;
+                Qt::TextFormat format = Qt::AutoText;
+            } shown;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, &shown] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                poll.stop();
+                shown.seen = true;
+                if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                    shown.label = label->text();
+                    shown.format = label->textFormat();
+                }
+                box->button(QMessageBox::Ok)->click();
+            });
+            poll.start(10);
+            k.show(QString::fromUtf8(text));
+            EXPECT_TRUE(shown.seen);
+            EXPECT_EQ(shown.label, QString::fromUtf8(text));
+            EXPECT_EQ(shown.format, Qt::PlainText);
+        }
+    }
+}
+
+namespace {
+
+// Runs the events until the window has the focus, for as long as a loaded
+// machine may take.
+void waitFor(const QWindow *w)
+{
+    const QDeadlineTimer deadline(20000);
+    while (QGuiApplication::focusWindow() != w && !deadline.hasExpired())
+        QTest::qWait(10);
+}
+
+// Shows the window and gives it the focus; whether it has it.
+bool showWithTheFocus(QWidget &w)
+{
+    w.show();
+    w.activateWindow();
+    waitFor(w.windowHandle());
+    return QGuiApplication::focusWindow() == w.windowHandle();
+}
+
+} // namespace
+
 TEST(Application, AWindowThatGoesWithTheFocusHandsItBackToItsOwner)
 {
     (void)plat::Application::instance();
-    auto waitFor = [](const QWindow *w) {
-        for (int i = 0; i < 100 && QGuiApplication::focusWindow() != w; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
     struct Case {
         const char *name;
         bool popupHadTheFocus;   // closed in the same turn, just before the window
@@ -176,28 +243,51 @@ TEST(Application, AWindowThatGoesWithTheFocusHandsItBackToItsOwner)
     for (const Case c : {Case{"the window had the focus", false}, Case{"its pop-up had the focus", true}}) {
         SCOPED_TRACE(c.name);
         QWidget owner;
-        owner.show();
-        owner.activateWindow();
-        waitFor(owner.windowHandle());
-        ASSERT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
+        ASSERT_TRUE(showWithTheFocus(owner));
 
         auto *dialog = new QWidget(&owner, Qt::Dialog);
-        dialog->show();
-        dialog->activateWindow();
-        waitFor(dialog->windowHandle());
-        ASSERT_EQ(QGuiApplication::focusWindow(), dialog->windowHandle());
+        ASSERT_TRUE(showWithTheFocus(*dialog));
 
         auto *popup = new QWidget(dialog, Qt::Popup);
         if (c.popupHadTheFocus) {
-            popup->show();
-            popup->activateWindow();
-            waitFor(popup->windowHandle());
-            ASSERT_EQ(QGuiApplication::focusWindow(), popup->windowHandle());
+            ASSERT_TRUE(showWithTheFocus(*popup));
             popup->hide();
         }
         dialog->hide();
         delete dialog;
         waitFor(owner.windowHandle());
         EXPECT_EQ(QGuiApplication::focusWindow(), owner.windowHandle());
+    }
+}
+
+// A box of the progress window, which hides right after it: the focus goes
+// to the window that was active when the box came, or, where that was the
+// progress window, to the one active when that came.
+TEST(Application, AWindowThatGoesWithTheFocusHandsItToTheWindowActiveWhenItCame)
+{
+    (void)plat::Application::instance();
+    struct Case {
+        const char *name;
+        bool progressTakesTheFocus;   // off screen it cannot
+    };
+    for (const Case c : {Case{"the main window had the focus", false}, Case{"the progress window had it", true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget main;
+        ASSERT_TRUE(showWithTheFocus(main));
+
+        QWidget progress(nullptr, Qt::Dialog);
+        progress.setAttribute(Qt::WA_DontShowOnScreen, !c.progressTakesTheFocus);
+        if (c.progressTakesTheFocus)
+            ASSERT_TRUE(showWithTheFocus(progress));
+        else
+            progress.show();
+
+        auto *box = new QWidget(&progress, Qt::Dialog);
+        ASSERT_TRUE(showWithTheFocus(*box));
+        box->hide();
+        delete box;
+        progress.hide();
+        waitFor(main.windowHandle());
+        EXPECT_EQ(QGuiApplication::focusWindow(), main.windowHandle());
     }
 }
