@@ -22,9 +22,9 @@ step() {
   echo "==== $name"
   "$@" || rc=$?
   if [ $rc = 0 ]; then
-    summary+=("$(printf '%-34s %5d s  passed' "$name" $((SECONDS - start)))")
+    summary+=("$(printf '%-46s %5d s  passed' "$name" $((SECONDS - start)))")
   else
-    summary+=("$(printf '%-34s %5d s  FAILED (status %d)' "$name" $((SECONDS - start)) $rc)")
+    summary+=("$(printf '%-46s %5d s  FAILED (status %d)' "$name" $((SECONDS - start)) $rc)")
     failed=1
   fi
   return $rc
