@@ -17,9 +17,9 @@ public:
     // the permission bits given (the umask does not narrow them), and waits
     // up to wait for the lock; nullopt when another holder kept it so long.
     // Waiters block in the system, which wakes them as the lock is let go,
-    // so none misses its turn for a pause of its own. The wait is
-    // ended by the signal SIGRTMIN + 3 from a timer of the waiting thread;
-    // its handler, set on the first wait, does nothing.
+    // so none misses its turn for a pause of its own. The wait is ended by
+    // the signal SIGRTMIN + 3 from a timer of the waiting thread; its
+    // handler, set on the first wait, does nothing.
     // The file is opened for reading only, so a lock file made by another
     // user serves everyone who may read it. A lock file that cannot be opened
     // or made (a folder that takes no new file), anything but a regular file

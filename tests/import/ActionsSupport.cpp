@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTest>
 #include <QTimer>
 
 namespace acttest {
@@ -158,7 +159,8 @@ TImportWindow *ImportRun::openInvoiceWithDocument(const QString &docNo)
 
 bool ImportRun::waitForMainFocus()
 {
-    return testsupport::waitUntil([] { return QGuiApplication::focusWindow() == fmMain->windowHandle(); });
+    // As long as a loaded machine may take.
+    return QTest::qWaitFor([] { return QGuiApplication::focusWindow() == fmMain->windowHandle(); }, 20000);
 }
 
 void ImportRun::setOption(const QString &key, const QString &value)

@@ -3,11 +3,8 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -19,20 +16,6 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-}
-
-bool waitUntil(const std::function<bool()> &done)
-{
-    const QDeadlineTimer deadline(20000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        // Waits for events too, where processEvents() alone returns at once.
-        QEventLoop slice;
-        QTimer::singleShot(10, &slice, &QEventLoop::quit);
-        slice.exec();
-    }
-    return true;
 }
 
 QStringList column(plat::ClientDataSet &table, const QString &field)

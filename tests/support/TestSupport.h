@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace plat {
 class ClientDataSet;
 }
@@ -18,9 +16,6 @@ namespace testsupport {
 
 // Runs the pending events, deletions included, a few times over.
 void settle();
-// Runs the events until done() holds, for as long as a loaded machine may
-// take (20 s at the most); whether it holds.
-bool waitUntil(const std::function<bool()> &done);
 
 // The field's values as text over every row in table order; the cursor ends
 // on the record it was on.

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
@@ -214,12 +213,10 @@ TEST(Dialogs, BoxesShowTheirTextAsPlainText)
 namespace {
 
 // Runs the events until the window has the focus, for as long as a loaded
-// machine may take.
-void waitFor(const QWindow *w)
+// machine may take; whether it has it.
+bool waitFor(const QWindow *w)
 {
-    const QDeadlineTimer deadline(20000);
-    while (QGuiApplication::focusWindow() != w && !deadline.hasExpired())
-        QTest::qWait(10);
+    return QTest::qWaitFor([w] { return QGuiApplication::focusWindow() == w; }, 20000);
 }
 
 // Shows the window and gives it the focus; whether it has it.
@@ -227,8 +224,7 @@ bool showWithTheFocus(QWidget &w)
 {
     w.show();
     w.activateWindow();
-    waitFor(w.windowHandle());
-    return QGuiApplication::focusWindow() == w.windowHandle();
+    return waitFor(w.windowHandle());
 }
 
 } // namespace
