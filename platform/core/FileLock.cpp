@@ -68,6 +68,19 @@ QString notARegularFile(mode_t mode)
     fail(path, err);
 }
 
+// On a network folder (NFS) flock is a lock on the whole file, which is
+// exclusive only for a descriptor open for writing; nothing is ever written.
+// A lock file that this user may not write (another user's, left read-only)
+// is opened for reading, which serves wherever flock is the system's own.
+int openExisting(const QByteArray &name)
+{
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = ::open(name.constData(), O_RDWR | flags);
+    if (fd >= 0 || (errno != EACCES && errno != EROFS))
+        return fd;
+    return ::open(name.constData(), O_RDONLY | flags);
+}
+
 // A link in the lock file's place is refused rather than followed, so that
 // nobody who may write the folder can make a writer create or lock a file
 // elsewhere. Anything else but a regular file is refused too: the open does
@@ -77,7 +90,7 @@ int openLockFile(const QString &path, mode_t permissions)
 {
     const QByteArray name = QFile::encodeName(path);
     for (;;) {
-        const int made = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions);
+        const int made = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions);
         if (made >= 0) {
             if (::fchmod(made, permissions) != 0) {
                 const int err = errno;
@@ -88,7 +101,7 @@ int openLockFile(const QString &path, mode_t permissions)
         }
         if (errno != EEXIST)
             failToOpen(path, errno);
-        const int opened = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int opened = openExisting(name);
         if (opened >= 0) {
             struct stat st {};
             if (::fstat(opened, &st) != 0) {
@@ -106,6 +119,22 @@ int openLockFile(const QString &path, mode_t permissions)
         if (errno != ENOENT)
             failToOpen(path, errno);
     }
+}
+
+// A lock file renamed away or removed while its lock was awaited locks
+// nobody out any more: the file now at the path is the one that counts.
+bool stillAtPath(int fd, const QString &path)
+{
+    struct stat held {};
+    if (::fstat(fd, &held) != 0)
+        fail(path, errno);
+    struct stat there {};
+    if (::lstat(QFile::encodeName(path).constData(), &there) != 0) {
+        if (errno == ENOENT)
+            return false;
+        fail(path, errno);
+    }
+    return held.st_dev == there.st_dev && held.st_ino == there.st_ino;
 }
 
 // The signal that ends a wait for the lock. Its handler does nothing; set
@@ -176,27 +205,43 @@ private:
     timer_t m_timer;
 };
 
-} // namespace
-
-std::optional<FileLock> FileLock::take(const QString &path, mode_t permissions, std::chrono::milliseconds wait)
+// Waits for the lock of fd until end; the limit is made on the first wait
+// and serves every file locked in the same one.
+bool lockUntil(int fd, const QString &path, std::chrono::steady_clock::time_point end, std::chrono::milliseconds wait,
+               std::optional<WaitLimit> &limit)
 {
-    FileLock lock(openLockFile(path, permissions));
-    if (::flock(lock.m_fd, LOCK_EX | LOCK_NB) == 0)
-        return lock;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
     if (errno != EWOULDBLOCK && errno != EINTR)
         fail(path, errno);
     if (wait <= std::chrono::milliseconds::zero())
-        return std::nullopt;
-    const auto end = std::chrono::steady_clock::now() + wait;
-    const WaitLimit limit(path, wait);
+        return false;
+    if (!limit)
+        limit.emplace(path, wait);
     for (;;) {
-        if (::flock(lock.m_fd, LOCK_EX) == 0)
-            return lock;
+        if (::flock(fd, LOCK_EX) == 0)
+            return true;
         if (errno != EINTR)
             fail(path, errno);
         // Another signal may have come: only the clock tells.
         if (std::chrono::steady_clock::now() >= end)
+            return false;
+    }
+}
+
+} // namespace
+
+std::optional<FileLock> FileLock::take(const QString &path, mode_t permissions, std::chrono::milliseconds wait)
+{
+    const auto end = std::chrono::steady_clock::now() + wait;
+    std::optional<WaitLimit> limit;
+    for (;;) {
+        FileLock lock(openLockFile(path, permissions));
+        if (!lockUntil(lock.m_fd, path, end, wait, limit))
             return std::nullopt;
+        if (stillAtPath(lock.m_fd, path))
+            return lock;
+        // Replaced during the wait: the new file's lock, within the same wait.
     }
 }
 

@@ -20,8 +20,12 @@ public:
     // so none misses its turn for a pause of its own. The wait is ended by
     // the signal SIGRTMIN + 3 from a timer of the waiting thread; its
     // handler, set on the first wait, does nothing.
-    // The file is opened for reading only, so a lock file made by another
-    // user serves everyone who may read it. A lock file that cannot be opened
+    // A lock file replaced or removed during the wait is not held: the file
+    // at the path is locked anew, within the same wait.
+    // The file is opened for reading and writing (flock on a network folder
+    // needs that), for reading only where this user may not write it, so
+    // that a lock file made by another user serves everyone who may read it;
+    // nothing is ever written to it. A lock file that cannot be opened
     // or made (a folder that takes no new file), anything but a regular file
     // in its place, or a lock the system refuses raises EFCreateError
     // "Cannot create file "<path>". <reason>", path absolute, in native

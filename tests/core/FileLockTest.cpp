@@ -3,19 +3,26 @@
 // process.
 #include "platform/core/Errors.h"
 #include "platform/core/FileLock.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <thread>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -28,6 +35,20 @@ protected:
     {
         struct stat st {};
         return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+    }
+
+    // How this process has the file open (O_RDONLY, O_RDWR), -1 when not.
+    static int OpenMode(const QString &file)
+    {
+        const QString wanted = QFileInfo(file).canonicalFilePath();
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == wanted) {
+                const int flags = ::fcntl(fd.toInt(), F_GETFL);
+                return flags < 0 ? -1 : flags & O_ACCMODE;
+            }
+        }
+        return -1;
     }
 
     QTemporaryDir dir;
@@ -127,6 +148,90 @@ TEST_F(FileLock, ALockFileThatCannotBeOpenedFailsWithItsName)
         EXPECT_EQ(message, QStringLiteral("Cannot create file \"%1\". %2").arg(c.path, c.reason)) << c.name;
     }
     EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "the link was not followed";
+}
+
+// flock on a network folder is exclusive only for a descriptor open for
+// writing; a lock file that this user may not write is opened for reading
+// and still locks.
+TEST_F(FileLock, ALockFileIsOpenForWritingWhereThisUserMayWriteItElseForReading)
+{
+    {
+        const std::optional<plat::FileLock> made = plat::FileLock::take(path, 0600, 0ms);
+        ASSERT_TRUE(made.has_value());
+        EXPECT_EQ(OpenMode(path), O_RDWR) << "a new lock file";
+    }
+    {
+        const std::optional<plat::FileLock> existing = plat::FileLock::take(path, 0600, 0ms);
+        ASSERT_TRUE(existing.has_value());
+        EXPECT_EQ(OpenMode(path), O_RDWR) << "an existing one";
+    }
+
+    // Root may write any file: the read-only case runs as "nobody".
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(2);
+            try {
+                const std::optional<plat::FileLock> readOnly = plat::FileLock::take(path, 0600, 0ms);
+                if (!readOnly)
+                    _exit(3);
+                if (OpenMode(path) != O_RDONLY)
+                    _exit(4);
+                if (plat::FileLock::take(path, 0600, 0ms).has_value())
+                    _exit(5);   // locked nobody out
+            } catch (const plat::EFCreateError &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                _exit(6);
+            }
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A backup or sync tool that rewrites the folder by rename, or a user who
+// deletes the hidden file, replaces the lock file while a writer waits for
+// it. The waiter must then wait for whoever holds the new file.
+TEST_F(FileLock, AWaiterWhoseLockFileWasReplacedHasTheLockOnlyOnceTheNewFilesHolderLetsGo)
+{
+    std::optional<plat::FileLock> first = plat::FileLock::take(path, 0600, 0ms);
+    ASSERT_TRUE(first.has_value());
+    const unsigned long long oldFile = testsupport::inodeOf(path);
+    std::atomic<bool> done{false};
+    bool had = false;
+    bool heldAtPath = false;
+    QString error;
+    std::thread waiter([&] {
+        try {
+            const std::optional<plat::FileLock> lock = plat::FileLock::take(path, 0600, 60s);
+            had = lock.has_value();
+            heldAtPath = had && !plat::FileLock::take(path, 0600, 0ms).has_value();
+        } catch (const plat::EFCreateError &e) {
+            error = e.message();
+        }
+        done = true;
+    });
+    const auto joined = qScopeGuard([&] {
+        first.reset();
+        if (waiter.joinable())
+            waiter.join();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::lockAwaited(oldFile); }, 20000));
+
+    ASSERT_TRUE(QFile::rename(path, path + ".old"));
+    std::optional<plat::FileLock> second = plat::FileLock::take(path, 0600, 0ms);
+    ASSERT_TRUE(second.has_value()) << "the new file is free";
+    const unsigned long long newFile = testsupport::inodeOf(path);
+    first.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done || testsupport::lockAwaited(newFile); }, 20000));
+    EXPECT_FALSE(done) << "the waiter took the lock of a file no longer at the path";
+
+    second.reset();
+    waiter.join();
+    EXPECT_EQ(error, QString());
+    EXPECT_TRUE(had);
+    EXPECT_TRUE(heldAtPath) << "the waiter held the file at the path";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -70,6 +71,31 @@ QString writeLines(const QString &path, const QStringList &lines)
         bytes += l.toLatin1() + "\r\n";
     writeBytes(path, bytes);
     return path;
+}
+
+// A waiter's line reads "1: -> FLOCK  ADVISORY  WRITE 5424 fe:00:10953128 0 EOF",
+// the last number of the device and inode field being the inode.
+bool lockAwaited(unsigned long long inode)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("cannot read /proc/locks");
+    const QByteArray wanted = ':' + QByteArray::number(inode);
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() < 7 || words[1] != "->" || words[2] != "FLOCK")
+            continue;
+        for (const QByteArray &w : words)
+            if (w.count(':') == 2 && w.endsWith(wanted))
+                return true;
+    }
+    return false;
+}
+
+unsigned long long inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 } // namespace testsupport

@@ -1,7 +1,8 @@
 #pragma once
 // What the test folders share: the event loop run dry, a table's column as
 // text, fixed regional settings, test files written and read back, and the
-// message of a raised error. Nothing here needs a widget.
+// message of a raised error, the lock waits that the system shows. Nothing
+// here needs a widget.
 #include "platform/core/Regional.h"
 
 #include <QByteArray>
@@ -34,6 +35,12 @@ QByteArray readBytes(const QString &path);
 // The lines in Latin-1, each ended by CR LF, as the distributor's files are;
 // returns the path.
 QString writeLines(const QString &path, const QStringList &lines);
+
+// Whether some process or thread waits in flock for the lock of the file
+// with this inode, as /proc/locks shows it.
+bool lockAwaited(unsigned long long inode);
+// The inode of the file at the path, links not followed; 0 when there is none.
+unsigned long long inodeOf(const QString &path);
 
 // The message of what f raises as E, or "<nothing raised>".
 template <typename E, typename F>
