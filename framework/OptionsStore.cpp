@@ -1,8 +1,8 @@
 #include "framework/KestrovaRoutines.h"
 #include "framework/OptionsStoreCache.h"
+#include "framework/OptionsStoreLock.h"
 
 #include "platform/core/Errors.h"
-#include "platform/core/FileLock.h"
 #include "platform/core/Regional.h"
 #include "platform/core/TextFile.h"
 #include "platform/core/WholeFile.h"
@@ -94,26 +94,6 @@ QString defaultTarget()
     return info.path() + u'/' + name.left(dot);
 }
 
-// The lock beside the store's real file, so that every name of one store
-// shares it.
-plat::FileLock lockStore(const QString &fileName)
-{
-    const QString real = QFileInfo(fileName).canonicalFilePath();
-    const QFileInfo store(real.isEmpty() ? QFileInfo(fileName).absoluteFilePath() : real);
-    const QString lockName = store.path() + QStringLiteral("/.") + store.fileName() + QStringLiteral(".lock");
-    // Whoever may use the store may take its lock. A store gone in the
-    // meantime fails its load next.
-    struct stat st {};
-    const mode_t permissions = ::stat(QFile::encodeName(store.filePath()).constData(), &st) == 0 ? st.st_mode & 0666 : 0644;
-    const std::chrono::milliseconds wait = OptionsLockWait();
-    std::optional<plat::FileLock> lock = plat::FileLock::take(lockName, permissions, wait);
-    if (!lock)
-        throwCreateError(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()),
-                         QStringLiteral("Could not take the lock \"%1\" within %2 seconds; nothing was written.")
-                             .arg(QDir::toNativeSeparators(lockName), QString::number(double(wait.count()) / 1000.0)));
-    return std::move(*lock);
-}
-
 } // namespace
 
 std::chrono::milliseconds OptionsLockWait()
@@ -126,6 +106,27 @@ std::chrono::milliseconds OptionsLockWait()
 void SetOptionsLockWaitForTests(std::chrono::milliseconds wait)
 {
     lockWait = wait;
+}
+
+// The lock beside the store's real file, so that every name of one store
+// shares it.
+plat::FileLock LockStore(const QString &fileName)
+{
+    const QString real = QFileInfo(fileName).canonicalFilePath();
+    const QFileInfo store(real.isEmpty() ? QFileInfo(fileName).absoluteFilePath() : real);
+    const QString lockName = store.path() + QStringLiteral("/.") + store.fileName() + QStringLiteral(".lock");
+    // Whoever may use the store may take its lock. A store not there (gone
+    // in the meantime, or yet to be made by the options window) gets the
+    // usual bits.
+    struct stat st {};
+    const mode_t permissions = ::stat(QFile::encodeName(store.filePath()).constData(), &st) == 0 ? st.st_mode & 0666 : 0644;
+    const std::chrono::milliseconds wait = OptionsLockWait();
+    std::optional<plat::FileLock> lock = plat::FileLock::take(lockName, permissions, wait);
+    if (!lock)
+        throwCreateError(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()),
+                         QStringLiteral("Could not take the lock \"%1\" within %2 seconds; nothing was written.")
+                             .arg(QDir::toNativeSeparators(lockName), QString::number(double(wait.count()) / 1000.0)));
+    return std::move(*lock);
 }
 
 QString ReadOption(const QString &fileName, const QString &key)
@@ -150,7 +151,7 @@ void WriteOption(const QString &fileName, const QString &key, const plat::Varian
     // A store that is not there fails as its load does, and gets no lock file.
     if (!QFileInfo::exists(fileName))
         plat::ClientDataSet().loadFromFile(fileName);
-    const plat::FileLock lock = lockStore(fileName);
+    const plat::FileLock lock = LockStore(fileName);
     // Read under the lock and not from the readers' cache, so that the
     // records of the writer before are all here.
     plat::ClientDataSet table;
@@ -180,8 +181,12 @@ void SaveDataSetXml(plat::ClientDataSet &table, const QString &fileName)
 {
     table.mergeChangeLog();
     const QByteArray packet = table.dataPacket();
-    const QString target = plat::Trim(fileName).isEmpty() ? defaultTarget() : fileName;
-    SaveFormattedXml(QString::fromUtf8(packet), target);
+    SaveFormattedXml(QString::fromUtf8(packet), SaveTarget(fileName));
+}
+
+QString SaveTarget(const QString &fileName)
+{
+    return plat::Trim(fileName).isEmpty() ? defaultTarget() : fileName;
 }
 
 void SaveFormattedXml(const QString &xml, const QString &fileName)

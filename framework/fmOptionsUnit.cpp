@@ -264,24 +264,22 @@ void TfmOptions::openStore()
 {
     if (!QFileInfo::exists(lDBXMLFile)) {
         cdsOptions->createDataSet();
-        SaveDataSetXml(*cdsOptions, lDBXMLFile);
-        return;
+        if (m_copy.create(*cdsOptions, lDBXMLFile))
+            return;
+        // Made meanwhile by another instance: loaded as any store.
+        cdsOptions->close();
     }
     QString problem;
     try {
         cdsOptions->loadFromFile(lDBXMLFile);
-        const QString names[] = {kSeq, kType, kDescription, kContent};
-        bool fourFields = cdsOptions->fieldCount() == 4;
-        for (int i = 0; fourFields && i < 4; ++i)
-            fourFields = cdsOptions->fields(i)->fieldName() == names[i];
-        if (!fourFields)
-            problem = QStringLiteral("The file \"%1\" does not hold the option fields SEQ, TYPE, DESCRIPTION and CONTENT.")
-                          .arg(QDir::toNativeSeparators(lDBXMLFile));
+        problem = OptionsCopy::fieldsProblem(*cdsOptions, lDBXMLFile);
     } catch (const plat::Exception &e) {
         problem = e.message();
     }
-    if (problem.isEmpty())
+    if (problem.isEmpty()) {
+        m_copy.taken(*cdsOptions);
         return;
+    }
     // Saving this table would replace a store that could not be read; the
     // window shows nothing and writes nothing.
     cdsOptions->close();
@@ -301,10 +299,10 @@ void TfmOptions::cdsOptionsNewRecord(plat::ClientDataSet &dataSet)
     dataSet.fieldByName(kSeq)->setAsInteger(NextSeq);
 }
 
-void TfmOptions::cdsOptionsAfterPost(plat::ClientDataSet &dataSet)
+void TfmOptions::cdsOptionsAfterPost(plat::ClientDataSet &)
 {
     ++m_posts;
-    SaveDataSetXml(dataSet, lDBXMLFile);
+    saveChanges();
 }
 
 QString TfmOptions::typeOfRow(int row) const
@@ -436,7 +434,22 @@ void TfmOptions::keyPressEvent(QKeyEvent *event)
 void TfmOptions::saveStore()
 {
     cdsOptions->checkBrowseMode();
-    SaveDataSetXml(*cdsOptions, lDBXMLFile);
+    saveChanges();
+}
+
+// A post may run inside a move of the table or a write of the grid, which
+// go on by row number: the table takes the saved store only afterwards.
+void TfmOptions::saveChanges()
+{
+    if (m_copy.save(*cdsOptions, lDBXMLFile))
+        QMetaObject::invokeMethod(this, [this] { guard([this] { showSaved(); }); }, Qt::QueuedConnection);
+}
+
+// Not while an editor is open: its value is not in the table yet.
+void TfmOptions::showSaved()
+{
+    if (cdsOptions->active() && !cxTVOptions->editorOpen())
+        m_copy.show(*cdsOptions);
 }
 
 void TfmOptions::FormClose()

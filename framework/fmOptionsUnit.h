@@ -8,9 +8,15 @@
 // creates and saves an empty store when there is none. Closing (the Ok button
 // or the close box) saves the store; when that save fails the window stays
 // open unless the user agrees to lose the unsaved changes.
-// Invariants: cdsOptions holds the store from the first paint on and every
-// save replaces the file with it. A store file that exists but cannot be
-// loaded is never written: the table stays closed and closing saves nothing.
+// Invariants: cdsOptions holds the store from the first paint on. A save
+// takes the store's lock, as WriteOption does, and carries only the window's
+// own changes since it last read or saved the file onto the store as it is
+// there (OptionsCopy); a save without such a change writes nothing. Once the
+// table is back in browse state it shows the store as saved, with the other
+// writers' records. A store file that exists but cannot be loaded is never
+// written: the table stays closed and closing saves nothing.
+#include "framework/OptionsCopy.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -90,10 +96,13 @@ private:
     void scheduleOpen();
     void openStore();
     void saveStore();
+    void saveChanges();
+    void showSaved();
     bool commitGridEditor();
     QString typeOfRow(int row) const;
 
     plat::ui::ComboBoxItem *m_typeList;
+    OptionsCopy m_copy;
     bool m_openTried = false;
     bool m_openScheduled = false;
     bool m_storeDamaged = false;

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QPointer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -27,9 +28,13 @@ constexpr quint64 SeqStep = quint64(1) << 16;
 
 struct Row {
     quint64 seq = 0;
+    quint64 id = 0;              // see rowIdAt
     DataCell *cells = nullptr;   // one per field, in the same slab slot
     bool live = false;
 };
+
+// A row's slot is used again once the row is freed; its id never is.
+std::atomic<quint64> lastRowId{0};
 
 // The rows of one table, carved from slabs that grow as the table does, so
 // that adding a row allocates nothing of its own (the general allocator slows
@@ -81,6 +86,7 @@ public:
             new (r->cells + i) DataCell();
         r->live = true;
         r->seq = 0;
+        r->id = lastRowId.fetch_add(1, std::memory_order_relaxed) + 1;
         return r;
     }
 
@@ -1968,6 +1974,14 @@ Variant ClientDataSet::valueAt(int row, int fieldIndex) const
     if (d->state == DataSetState::Edit && row == d->cur)
         return cellToVariant(f, d->buffer[std::size_t(fieldIndex)]);
     return cellToVariant(f, d->at(row)->cells[std::size_t(fieldIndex)]);
+}
+
+quint64 ClientDataSet::rowIdAt(int row) const
+{
+    if (!d->active)
+        return 0;
+    d->ensureView();
+    return row >= 0 && row < d->count ? d->at(row)->id : 0;
 }
 
 void ClientDataSet::setValueAt(int row, int fieldIndex, const Variant &v)

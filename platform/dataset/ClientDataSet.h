@@ -156,6 +156,10 @@ public:
     // views. The row being edited reads its pending values; a row or field
     // outside the table reads Null.
     Variant valueAt(int row, int fieldIndex) const;
+    // The identity of a visible row (0-based): it stays with the row while
+    // the row lives, through edits and moves, and no other row of any table
+    // ever gets it. A row outside the table, or a table closed, gives 0.
+    quint64 rowIdAt(int row) const;
     // Writes a field of a visible row: moves there, edits, sets, posts. When
     // the value or the post fails, the edit is cancelled and the error goes on.
     void setValueAt(int row, int fieldIndex, const Variant &v);

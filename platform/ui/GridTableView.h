@@ -157,6 +157,8 @@ public:
     // as leaving the cell would; false when the table refused it (its message
     // has been shown, and the editor stays open with the value).
     bool commitOpenEditor();
+    // True while a cell editor is open, whose value the table may not have yet.
+    bool editorOpen() const { return state() == EditingState; }
     DataSource *dataSource() const;
     ClientDataSet *dataSet() const;          // the source's table, or nullptr
     DataSetModel *dataModel() const;         // the model under the view's sort and filter

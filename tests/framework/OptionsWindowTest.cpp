@@ -8,6 +8,7 @@
 #include "platform/ui/EditRepository.h"
 #include "platform/ui/GridTableView.h"
 #include "tests/core/FileFaults.h"
+#include "tests/framework/OptionsLockWait.h"
 #include "tests/framework/StoreFile.h"
 
 #include <QAbstractItemModelTester>
@@ -16,11 +17,16 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 using fw::TfmOptions;
 using plat::DataSetState;
@@ -409,7 +415,9 @@ TEST_F(OptionsWindow, AnUnreadableBlobFileLeavesTheRecordInEditWithItsFormerCont
     EXPECT_EQ(w->cdsOptions->fieldByName("CONTENT")->asBytes(), QByteArray("OLD"));
 }
 
-TEST_F(OptionsWindow, ClosingWithoutAChangeStillRewritesTheFile)
+// A close that changed nothing must not put back what another writer has
+// replaced meanwhile, so it writes nothing at all.
+TEST_F(OptionsWindow, ClosingWithoutAChangeLeavesTheFileAsItIs)
 {
     QByteArray compact = StoreText({{2, "String", "UOM_Cases", "CTN"}});
     compact.replace("\r\n", "").replace("  ", "");
@@ -418,7 +426,162 @@ TEST_F(OptionsWindow, ClosingWithoutAChangeStillRewritesTheFile)
     w->BtnCommit->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), QDialog::Accepted);
-    EXPECT_EQ(readBytes(path), StoreText({{2, "String", "UOM_Cases", "CTN"}}));
+    EXPECT_EQ(readBytes(path), compact);
+}
+
+// Another instance of the program (another user of the installation) writes
+// an option while the window is open; the window's saves keep it.
+TEST_F(OptionsWindow, TheWindowsSavesKeepTheRecordsThatAnotherProcessWroteMeanwhile)
+{
+    const Stored other{3, "String", "Other1", "value of Other1"};
+    const struct {
+        const char *name;
+        std::function<void(TfmOptions &)> edit;
+        std::vector<Stored> expected;
+    } cases[] = {
+        {"closed without an edit", [](TfmOptions &) {},
+         {{1, "String", "TaxCodeSR", "SR"}, {2, "String", "UOM_Cases", "CTN"}, other}},
+        {"another record edited",
+         [](TfmOptions &w) {
+             w.cdsOptions->setRecNo(2);
+             w.cdsOptions->edit();
+             w.cdsOptions->fieldByName("CONTENT")->setAsBytes("BOX");
+             w.cdsOptions->post();
+         },
+         {{1, "String", "TaxCodeSR", "SR"}, {2, "String", "UOM_Cases", "BOX"}, other}},
+        {"a new record whose number the other process took",
+         [](TfmOptions &w) {
+             w.cxTVOptions->navigator()->click(plat::ui::NavigatorButton::Append);
+             EXPECT_EQ(w.cdsOptions->fieldByName("SEQ")->asInteger(), 3) << "the window's own next number";
+             w.cdsOptions->fieldByName("DESCRIPTION")->setAsString("Mine");
+             w.cdsOptions->post();
+         },
+         {{1, "String", "TaxCodeSR", "SR"}, {2, "String", "UOM_Cases", "CTN"}, other, {4, "String", "Mine", ""}}},
+        {"a record deleted",
+         [](TfmOptions &w) {
+             w.cxTVOptions->setFocusedRow(0);
+             ASSERT_TRUE(w.cxTVOptions->deleteFocusedRow());
+         },
+         {{2, "String", "UOM_Cases", "CTN"}, other}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Store({{1, "String", "TaxCodeSR", "SR"}, {2, "String", "UOM_Cases", "CTN"}});
+        auto w = Open();
+        QProcess writer;
+        writer.start(OPTION_WRITES, {"write", path, "Other", "1"});
+        ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+        writer.write("go\n");
+        ASSERT_TRUE(writer.waitForFinished(30000));
+        EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+
+        c.edit(*w);
+        QCoreApplication::processEvents();
+        w->BtnCommit->click();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(InFile(), c.expected);
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join(" | ").toStdString();
+    }
+}
+
+// The grid moves on by row number after a post that saved: it takes the
+// saved store, with the other writers' records, once the event is through.
+TEST_F(OptionsWindow, AfterASaveTheGridShowsTheStoreAsSaved)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}, {2, "String", "UOM_Cases", "CTN"}});
+    auto w = Open();
+    fw::WriteOption(path, "Other", plat::Variant("o"), "String");
+    w->cdsOptions->append();
+    w->cdsOptions->fieldByName("DESCRIPTION")->setAsString("Mine");
+    w->cdsOptions->post();
+    EXPECT_EQ(testsupport::column(*w->cdsOptions, "SEQ"), (QStringList{"1", "2", "3"})) << "until the post is through";
+    w->cdsOptions->setRecNo(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testsupport::column(*w->cdsOptions, "SEQ"), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(testsupport::column(*w->cdsOptions, "DESCRIPTION"), (QStringList{"TaxCodeSR", "UOM_Cases", "Other", "Mine"}));
+    EXPECT_EQ(Field(*w, "DESCRIPTION"), "Mine") << "the cursor stays on its record";
+
+    // The record renumbered at the save is the one that a later edit changes.
+    w->cdsOptions->edit();
+    w->cdsOptions->fieldByName("CONTENT")->setAsBytes("m");
+    w->cdsOptions->post();
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{1, "String", "TaxCodeSR", "SR"}, {2, "String", "UOM_Cases", "CTN"},
+                                             {3, "String", "Other", "o"}, {4, "String", "Mine", "m"}}));
+}
+
+// A move off an edited record posts it, and so saves, before the move goes on
+// by row number: the saved store, whose other writer's record comes between,
+// must not turn the move to another record.
+TEST_F(OptionsWindow, AMoveThatPostsAndSavesEndsOnTheRecordItWentTo)
+{
+    Store({{1, "String", "A", "a"}, {3, "String", "C", "c"}});
+    auto w = Open();
+    fw::WriteOption(path, "Other", plat::Variant("o"), "String");
+    w->cdsOptions->setRecNo(1);
+    w->cdsOptions->edit();
+    w->cdsOptions->fieldByName("CONTENT")->setAsBytes("a2");
+    w->cdsOptions->setRecNo(2);
+    EXPECT_EQ(Field(*w, "DESCRIPTION"), "C");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testsupport::column(*w->cdsOptions, "DESCRIPTION"), (QStringList{"A", "Other", "C"}));
+    EXPECT_EQ(Field(*w, "DESCRIPTION"), "C");
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{1, "String", "A", "a2"}, {3, "String", "C", "c"}, {2, "String", "Other", "o"}}));
+}
+
+// Until the grid shows the saved store, its new record still carries the
+// number it had; a later change of it goes to the record the file numbers
+// anew, never to the other writer's record.
+TEST_F(OptionsWindow, ARenumberedRecordChangedBeforeTheGridShowsTheSavedStoreChangesItself)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    auto w = Open();
+    fw::WriteOption(path, "Other", plat::Variant("o"), "String");
+    w->cdsOptions->append();
+    w->cdsOptions->fieldByName("DESCRIPTION")->setAsString("Mine");
+    w->cdsOptions->post();
+    w->cdsOptions->setRecNo(2);
+    ASSERT_EQ(Field(*w, "SEQ"), "2") << "the number the window gave it";
+    w->cdsOptions->edit();
+    w->cdsOptions->fieldByName("CONTENT")->setAsBytes("m");
+    w->cdsOptions->post();
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{1, "String", "TaxCodeSR", "SR"}, {2, "String", "Other", "o"},
+                                             {3, "String", "Mine", "m"}}));
+}
+
+// A writer that holds the lock keeps the window's save from writing; the
+// window says so and keeps the change for the next save.
+TEST_F(OptionsWindow, ASaveThatCannotHaveTheLockWritesNothingAndSaysSo)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    const QByteArray before = readBytes(path);
+    auto w = Open();
+    const QString lockFile = QFileInfo(dir.path()).canonicalFilePath() + "/.KestrovaMirandelImpOptions.lock";
+    QProcess holder;
+    holder.start(OPTION_WRITES, {"hold", lockFile});
+    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+    const auto restore = qScopeGuard([saved = fw::OptionsLockWait()] { fw::SetOptionsLockWaitForTests(saved); });
+    fw::SetOptionsLockWaitForTests(std::chrono::milliseconds(200));
+
+    w->cdsOptions->edit();
+    w->cdsOptions->fieldByName("CONTENT")->setAsBytes("S1");
+    w->cxTVOptions->navigator()->click(plat::ui::NavigatorButton::Post);
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_EQ(Errors()[0], QString("Cannot create file \"%1\". Could not take the lock \"%2\" within 0.2 seconds; "
+                                   "nothing was written.")
+                               .arg(path, lockFile));
+    EXPECT_EQ(readBytes(path), before);
+
+    dialogs->confirmAnswers.push_back(false);
+    w->BtnCommit->click();
+    EXPECT_TRUE(w->isVisible()) << "the user kept the window";
+    EXPECT_EQ(Errors().size(), 2);
+    EXPECT_EQ(readBytes(path), before);
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    w->BtnCommit->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(InFile(), (std::vector<Stored>{{1, "String", "TaxCodeSR", "S1"}}));
 }
 
 TEST_F(OptionsWindow, ADeletionReachesTheFileWithTheNextSave)
@@ -505,6 +668,8 @@ TEST_F(OptionsWindow, AFailedSaveOnClosingKeepsTheWindowOpenUnlessTheUserLetsItG
     const QString file = dir.filePath("store/KestrovaMirandelImpOptions");
     writeBytes(file, StoreText({{1, "String", "A", "a"}}));
     auto w = Open(file);
+    // A deletion waits for the next save.
+    ASSERT_TRUE(w->cxTVOptions->deleteFocusedRow());
     ASSERT_TRUE(QDir(dir.filePath("store")).removeRecursively());
 
     dialogs->confirmAnswers.push_back(false);
