@@ -182,6 +182,25 @@ void TImportWindow::VerifyDocuments()
     auto optionNumber = [&](const char *key) { return imp::OptionNumber(option(key)); };
     auto field = [](plat::ClientDataSet *t, const char *name) { return t->fieldByName(QString::fromLatin1(name)); };
 
+    // The document and the line at which a run stops show what stopped it
+    // beside their other findings, never the "Ok" they may have had before.
+    auto checkShowingStop = [&](const auto &check, QStringList &messages, plat::ClientDataSet *table) {
+        try {
+            check();
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            Closing stopped;
+            stopped.fail(error);
+            stopped.step([&] {
+                messages.removeAll(QStringLiteral("Ok"));
+                messages << plat::MessageOf(error);
+                table->edit();
+                field(table, "Status")->setAsString(imp::StatusText(messages));
+            });
+            stopped.finish();
+        }
+    };
+
     auto verifyLine = [&] {
         const QString productCode = field(cdsDetail, "Remark1")->asString();
         // An empty product code would be the pattern '%%', which takes any item.
@@ -243,27 +262,8 @@ void TImportWindow::VerifyDocuments()
         field(cdsMain, "Status")->setAsString(imp::StatusText(*lSLM));
         cdsDetail->first();
         while (!cdsDetail->eof()) {
-            verifyLine();
+            checkShowingStop(verifyLine, *lSLD, cdsDetail);
             cdsDetail->next();
-        }
-    };
-
-    // The document at which a run stops shows what stopped it, never the
-    // "Ok" it may have had before its lines were checked.
-    auto checkDocument = [&] {
-        try {
-            verifyDocument();
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            Closing stopped;
-            stopped.fail(error);
-            stopped.step([&] {
-                lSLM->removeAll(QStringLiteral("Ok"));
-                *lSLM << plat::MessageOf(error);
-                cdsMain->edit();
-                field(cdsMain, "Status")->setAsString(imp::StatusText(*lSLM));
-            });
-            stopped.finish();
         }
     };
 
@@ -316,7 +316,7 @@ void TImportWindow::VerifyDocuments()
             if (repeated.contains(field(cdsMain, "DocNo")->asString()))
                 markDuplicate();
             else if (field(cdsMain, "Checked")->asString() == QLatin1String("T"))
-                checkDocument();
+                checkShowingStop(verifyDocument, *lSLM, cdsMain);
             lSLM->clear();
             lSLD->clear();
             cdsMain->next();

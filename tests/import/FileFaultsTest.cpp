@@ -23,6 +23,7 @@ const QString kOk = QStringLiteral("Ok\r\n");
 const QString kDuplicate = QStringLiteral("Duplicate Document No. in File\r\n");
 const QString kNoLine = QStringLiteral("No Detail Line\r\n");
 const QString kNul = QStringLiteral("MD1") + QChar(0) + QStringLiteral("0002");
+const QString kBadRate = QStringLiteral("Column Rate holds \"many\", which is not a number");
 
 HeaderFields doc(const QString &docNo, const char *retailer, const char *amount = "20.00")
 {
@@ -141,6 +142,7 @@ TEST_F(FileFaults, OnlyTheSoundDocumentsArePosted)
         QString marksBeforeVerify = {};   // set by the user after the load
         QString marksBeforePost = {};     // set by the user after verification
         const Window *window = &kInvoices;
+        QString companyChange = {};       // made before the load
     };
     // Both copies of a number marked again after verification, one of them
     // unmarked before it too.
@@ -231,13 +233,32 @@ TEST_F(FileFaults, OnlyTheSoundDocumentsArePosted)
          {},
          documentChecks("IV0001", "R1001", "300-A001") + lineChecks("MD100001", "MIR-1001")
              + documentChecks("IV0002", "R1002", "300-B001") + QStringList{nulLookup},
-         // The document where it stopped says why.
+         // The document and the line where it stopped say why, the line in
+         // as much as its 50 characters of status hold.
          {kOk, nulRefusal(nulLookup) + "\r\n", ""},
          "TTT",
-         {kOk, "", ""},
+         {kOk, (nulRefusal(nulLookup) + "\r\n").left(50), ""},
          false,
          {},
          {"error: " + nulRefusal(nulLookup)}},
+        {"a rate that the server cannot read: the line stops the run after its \"Ok\", the lines before keep theirs",
+         {doc("IV0001", "R1001"), doc("IV0002", "R1002"), doc("IV0003", "R1004")},
+         {line("IV0001", "MD100001"), line("IV0002", "MD100001"), line("IV0002", "MD100002"),
+          line("IV0002", "MD100004"), line("IV0003", "MD100004")},
+         {},
+         documentChecks("IV0001", "R1001", "300-A001") + lineChecks("MD100001", "MIR-1001")
+             + documentChecks("IV0002", "R1002", "300-B001") + lineChecks("MD100001", "MIR-1001")
+             + lineChecks("MD100002", "MIR-1002"),
+         {kOk, kBadRate + "\r\n", ""},
+         "TTT",
+         {kOk, kOk, kBadRate + "\r\n", "", ""},
+         false,
+         {},
+         {"error: " + kBadRate},
+         {},
+         {},
+         &kInvoices,
+         "UPDATE ST_ITEM_UOM SET Rate = 'many' WHERE Code = 'MIR-1002' AND UOM = 'CTN'"},
         markedAgain("invoices: repeated copies marked again are passed over, every later sound document is posted",
                     kInvoices),
         markedAgain("sales orders: the same", kSalesOrders),
@@ -245,6 +266,8 @@ TEST_F(FileFaults, OnlyTheSoundDocumentsArePosted)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         bizapp::Home::initDemoCompany();
+        if (!c.companyChange.isEmpty())
+            rowsOf(c.companyChange);
         TImportWindow *w = importWindow(*c.window);
         ASSERT_NE(w, nullptr);
         dialogs->asked.clear();

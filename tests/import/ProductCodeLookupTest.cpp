@@ -86,13 +86,14 @@ TEST_F(ProductCodeLookup, ACodeWithANulIsRefusedByTheServerNotCut)
 {
     const QString code = QStringLiteral("MD1") + QChar(0) + QStringLiteral("0001");
     const QString sent = QStringLiteral("SELECT Code FROM ST_Item WHERE NOTE LIKE '%") + code + QStringLiteral("%' ");
+    const QString refusal = QStringLiteral("The statement holds a NUL character (character %1 of its text), which SQL "
+                                           "text cannot hold; it was not run")
+                                .arg(sent.indexOf(QChar(0)) + 1);
     EXPECT_EQ(verifyProduct(code), QStringList(sent));
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(dialogs->messages(),
-              QStringList(QStringLiteral("The statement holds a NUL character (character %1 of its text), which SQL "
-                                         "text cannot hold; it was not run")
-                              .arg(sent.indexOf(QChar(0)) + 1)));
-    EXPECT_EQ(lineField("Status"), "");
+    EXPECT_EQ(dialogs->messages(), QStringList(refusal));
+    // As much of it as the line's 50 characters of status hold.
+    EXPECT_EQ(lineField("Status"), (refusal + "\r\n").left(50));
     EXPECT_FALSE(window->btnPost->isEnabled()) << "the run stopped before its end";
 }
 

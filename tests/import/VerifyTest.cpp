@@ -177,14 +177,16 @@ TEST_F(Verify, AnOptionThatIsNoNumberEndsTheRunAndTheClosingStepsStillRun)
         QString message;
         QStringList statuses;   // of the documents afterwards: where the run stopped, its error
         const char *customer;   // of the document where it stopped
+        QStringList lineStatuses;   // of the lines afterwards: where the run stopped, its error
     } cases[] = {
         {"missing retail option", "RetailAsCompCode", nullptr, "'' is not a valid floating point value",
-         {"earlier\r\n", "'' is not a valid floating point value\r\n", ""}, ""},
+         {"earlier\r\n", "'' is not a valid floating point value\r\n", ""}, "", {"", ""}},
         {"retail option of letters", "RetailAsCompCode", "yes", "'yes' is not a valid floating point value",
-         {"earlier\r\n", "'yes' is not a valid floating point value\r\n", ""}, ""},
+         {"earlier\r\n", "'yes' is not a valid floating point value\r\n", ""}, "", {"", ""}},
         // The document step had written its "Ok" and its code when its first line failed.
         {"item option of letters", "MirandelCodeAsItemCode", "abc", "'abc' is not a valid floating point value",
-         {"earlier\r\n", "'abc' is not a valid floating point value\r\n", ""}, "300-B001"},
+         {"earlier\r\n", "'abc' is not a valid floating point value\r\n", ""}, "300-B001",
+         {"'abc' is not a valid floating point value\r\n", ""}},
     };
     TImportWindow *w = invoiceWindow();
     for (const Case &c : cases) {
@@ -207,6 +209,7 @@ TEST_F(Verify, AnOptionThatIsNoNumberEndsTheRunAndTheClosingStepsStillRun)
         EXPECT_EQ(dialogs->messages(), QStringList{c.message});
         EXPECT_EQ(column(*w->cdsMain, "Status"), c.statuses);
         EXPECT_EQ(column(*w->cdsMain, "Code"), (QStringList{"", c.customer, ""}));
+        EXPECT_EQ(allLines(w, "Status"), c.lineStatuses);
         EXPECT_EQ(w->cdsMain->recNo(), 1);
         EXPECT_EQ(w->cdsMain->state(), plat::DataSetState::Browse);
         EXPECT_FALSE(w->gvMain->updating());
