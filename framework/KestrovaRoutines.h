@@ -28,8 +28,9 @@ namespace fw {
 // A missing file raises EFOpenError, a damaged one EDatabaseError; neither
 // routine ever creates the file.
 //
-// Writers of one store take turns: WriteOption holds an exclusive lock on the
-// file ".<name>.lock" beside the store's real file (links followed) while it
+// Writers of one store take turns: WriteOption, like every save of the
+// options window (OptionsCopy), holds an exclusive lock on the file
+// ".<name>.lock" beside the store's real file (links followed) while it
 // reads, changes and replaces the store, so that no write undoes another's.
 // The lock file gets the store's permission bits when it is made and is never
 // removed. A write that cannot have the lock within OptionsLockWait() raises

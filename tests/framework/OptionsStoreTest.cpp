@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -539,6 +540,44 @@ TEST_F(OptionsStore, AWriteWhileAnotherProcessHoldsTheLockFailsOnceTheWaitRunsOu
     EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
     fw::WriteOption(path, "TaxCodeSR", Variant("S1"), "String");
     EXPECT_EQ(fw::ReadOption(path, "TaxCodeSR"), "S1") << "a released lock is had at once";
+}
+
+// A backup or sync tool that rewrites the folder by rename replaces the lock
+// file while a writer waits; another writer locks the new file at once. The
+// waiter must write only once that one lets go.
+TEST_F(OptionsStore, AWriterWhoseLockFileWasReplacedWritesOnlyOnceTheNewFilesHolderLetsGo)
+{
+    Store({{1, "String", "TaxCodeSR", "SR"}});
+    const QByteArray before = Bytes();
+    const QString lockFile = RealPath(dir.path()) + "/.KestrovaMirandelImpOptions.lock";
+    QProcess first;
+    first.start(OPTION_WRITES, {"hold", lockFile});
+    ASSERT_TRUE(first.waitForReadyRead(30000)) << first.readAllStandardError().toStdString();
+    QProcess writer;
+    writer.start(OPTION_WRITES, {"write", path, "Late", "1"});
+    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+    writer.write("go\n");
+    ASSERT_TRUE(writer.waitForBytesWritten(30000));
+    const unsigned long long oldFile = testsupport::inodeOf(lockFile);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testsupport::lockAwaited(oldFile); }, 20000));
+
+    ASSERT_TRUE(QFile::rename(lockFile, lockFile + ".old"));
+    QProcess second;
+    second.start(OPTION_WRITES, {"hold", lockFile});
+    ASSERT_TRUE(second.waitForReadyRead(30000)) << second.readAllStandardError().toStdString();
+    const unsigned long long newFile = testsupport::inodeOf(lockFile);
+    first.closeWriteChannel();
+    ASSERT_TRUE(first.waitForFinished(30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return writer.state() == QProcess::NotRunning || testsupport::lockAwaited(newFile); }, 20000));
+    EXPECT_EQ(writer.state(), QProcess::Running) << "the writer took the lock of a file no longer at the path";
+    EXPECT_EQ(Bytes(), before);
+
+    second.closeWriteChannel();
+    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    EXPECT_EQ(fw::ReadOption(path, "Late1"), "value of Late1");
 }
 
 TEST_F(OptionsStore, AFolderThatTakesNoLockFileFailsWithItsNameAndWritesNothing)
