@@ -1,6 +1,7 @@
 #include "framework/KestrovaRoutines.h"
 
 #include "OptionsLockWait.h"
+#include "OptionWrites.h"
 #include "StoreFile.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextFile.h"
@@ -487,8 +488,7 @@ TEST_F(OptionsStore, WritersInSeveralProcessesLoseNoRecordAndNoneGivesUp)
         for (int i = 0; i < c.processes; ++i) {
             prefixes.push_back(QString("Writer%1_").arg(i + 1));
             writers.push_back(std::make_unique<QProcess>());
-            writers.back()->start(OPTION_WRITES, {"write", path, prefixes.back(), QString::number(c.writes)});
-            ASSERT_TRUE(writers.back()->waitForReadyRead(30000)) << writers.back()->readAllStandardError().toStdString();
+            ASSERT_TRUE(StartOptionWrites(*writers.back(), {"write", path, prefixes.back(), QString::number(c.writes)}));
         }
         for (const auto &writer : writers) {
             writer->write("go\n");
@@ -525,8 +525,7 @@ TEST_F(OptionsStore, AWriteWhileAnotherProcessHoldsTheLockFailsOnceTheWaitRunsOu
     const QByteArray before = Bytes();
     const QString lockFile = RealPath(dir.path()) + "/.KestrovaMirandelImpOptions.lock";
     QProcess holder;
-    holder.start(OPTION_WRITES, {"hold", lockFile});
-    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+    ASSERT_TRUE(StartOptionWrites(holder, {"hold", lockFile}));
 
     const auto restore = qScopeGuard([saved = fw::OptionsLockWait()] { fw::SetOptionsLockWaitForTests(saved); });
     fw::SetOptionsLockWaitForTests(std::chrono::milliseconds(200));
@@ -551,11 +550,9 @@ TEST_F(OptionsStore, AWriterWhoseLockFileWasReplacedWritesOnlyOnceTheNewFilesHol
     const QByteArray before = Bytes();
     const QString lockFile = RealPath(dir.path()) + "/.KestrovaMirandelImpOptions.lock";
     QProcess first;
-    first.start(OPTION_WRITES, {"hold", lockFile});
-    ASSERT_TRUE(first.waitForReadyRead(30000)) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(StartOptionWrites(first, {"hold", lockFile}));
     QProcess writer;
-    writer.start(OPTION_WRITES, {"write", path, "Late", "1"});
-    ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+    ASSERT_TRUE(StartOptionWrites(writer, {"write", path, "Late", "1"}));
     writer.write("go\n");
     ASSERT_TRUE(writer.waitForBytesWritten(30000));
     const unsigned long long oldFile = testsupport::inodeOf(lockFile);
@@ -563,8 +560,7 @@ TEST_F(OptionsStore, AWriterWhoseLockFileWasReplacedWritesOnlyOnceTheNewFilesHol
 
     ASSERT_TRUE(QFile::rename(lockFile, lockFile + ".old"));
     QProcess second;
-    second.start(OPTION_WRITES, {"hold", lockFile});
-    ASSERT_TRUE(second.waitForReadyRead(30000)) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(StartOptionWrites(second, {"hold", lockFile}));
     const unsigned long long newFile = testsupport::inodeOf(lockFile);
     first.closeWriteChannel();
     ASSERT_TRUE(first.waitForFinished(30000));

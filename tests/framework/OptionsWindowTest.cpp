@@ -9,6 +9,7 @@
 #include "platform/ui/GridTableView.h"
 #include "tests/core/FileFaults.h"
 #include "tests/framework/OptionsLockWait.h"
+#include "tests/framework/OptionWrites.h"
 #include "tests/framework/StoreFile.h"
 
 #include <QAbstractItemModelTester>
@@ -469,8 +470,7 @@ TEST_F(OptionsWindow, TheWindowsSavesKeepTheRecordsThatAnotherProcessWroteMeanwh
         Store({{1, "String", "TaxCodeSR", "SR"}, {2, "String", "UOM_Cases", "CTN"}});
         auto w = Open();
         QProcess writer;
-        writer.start(OPTION_WRITES, {"write", path, "Other", "1"});
-        ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
+        ASSERT_TRUE(StartOptionWrites(writer, {"write", path, "Other", "1"}));
         writer.write("go\n");
         ASSERT_TRUE(writer.waitForFinished(30000));
         EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
@@ -557,8 +557,7 @@ TEST_F(OptionsWindow, ASaveThatCannotHaveTheLockWritesNothingAndSaysSo)
     auto w = Open();
     const QString lockFile = QFileInfo(dir.path()).canonicalFilePath() + "/.KestrovaMirandelImpOptions.lock";
     QProcess holder;
-    holder.start(OPTION_WRITES, {"hold", lockFile});
-    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+    ASSERT_TRUE(StartOptionWrites(holder, {"hold", lockFile}));
     const auto restore = qScopeGuard([saved = fw::OptionsLockWait()] { fw::SetOptionsLockWaitForTests(saved); });
     fw::SetOptionsLockWaitForTests(std::chrono::milliseconds(200));
 
