@@ -603,6 +603,30 @@ TEST_F(OptionsWindow, ADeletionReachesTheFileWithTheNextSave)
     EXPECT_EQ(InFile(), (std::vector<Stored>{{3, "String", "C", "c"}, {1, "String", "D", ""}}));
 }
 
+// The window makes a missing store under the lock too, so that it never
+// replaces one that another instance made meanwhile.
+TEST_F(OptionsWindow, AMissingStoreIsMadeOnlyUnderTheLock)
+{
+    const QString lockFile = QFileInfo(dir.path()).canonicalFilePath() + "/.KestrovaMirandelImpOptions.lock";
+    QProcess holder;
+    ASSERT_TRUE(StartOptionWrites(holder, {"hold", lockFile}));
+    const auto restore = qScopeGuard([saved = fw::OptionsLockWait()] { fw::SetOptionsLockWaitForTests(saved); });
+    fw::SetOptionsLockWaitForTests(std::chrono::milliseconds(200));
+    {
+        auto w = Open();
+        ASSERT_EQ(Errors().size(), 1);
+        EXPECT_EQ(Errors()[0], QString("Cannot create file \"%1\". Could not take the lock \"%2\" within 0.2 seconds; "
+                                       "nothing was written.")
+                                   .arg(path, lockFile));
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    auto again = Open();
+    EXPECT_EQ(readBytes(path), StoreText({}));
+    EXPECT_EQ(Errors().size(), 1);
+}
+
 TEST_F(OptionsWindow, AnEmptyStoreThatCannotBeWrittenShowsTheErrorOnEverySave)
 {
     const QString unwritable = dir.filePath("no-such-folder/KestrovaMirandelImpOptions");
