@@ -172,6 +172,30 @@ TEST_F(CursorTest, ValueAtReadsWithoutMovingAndSetValueAtPosts)
     EXPECT_EQ(ds.valueAt(0, 0), Variant("A"));
 }
 
+// A freed row's slot serves the next new row; its identity must not.
+TEST_F(CursorTest, ARowKeepsItsIdentityThroughEditsAndMovesAndNoOtherRowGetsIt)
+{
+    ds.setIndexFieldNames("CODE");
+    const quint64 a = ds.rowIdAt(0), b = ds.rowIdAt(1), c = ds.rowIdAt(2);
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    ds.setRecNo(1);
+    ds.edit();
+    ds.fieldByName("CODE")->setAsString("D");   // moves A to the end
+    ds.post();
+    EXPECT_EQ(column(ds, "CODE"), (QStringList{"B", "C", "D"}));
+    EXPECT_EQ(ds.rowIdAt(2), a);
+    EXPECT_EQ(ds.rowIdAt(0), b);
+
+    ds.setRecNo(1);
+    ds.deleteRecord();
+    addRow(ds, {"A", "9"});
+    EXPECT_EQ(column(ds, "CODE"), (QStringList{"A", "C", "D"}));
+    EXPECT_NE(ds.rowIdAt(0), b) << "the deleted row's identity came back";
+    EXPECT_NE(ds.rowIdAt(0), 0u);
+    EXPECT_EQ(ds.rowIdAt(3), 0u) << "outside the table";
+}
+
 TEST_F(CursorTest, SignalsInVisiblePositions)
 {
     SignalLog log(ds);
