@@ -2,8 +2,9 @@
 // The options window's table of the store, held against the file: what the
 // table held when it last matched the file, so that a save carries over only
 // the window's own changes since then (records posted, matched by SEQ, and
-// records inserted and deleted) onto the store as it is on disk, and every record that
-// another writer (WriteOption in any process) wrote meanwhile stays.
+// records inserted and deleted) onto the store as it is on disk, and every
+// record that another writer (WriteOption in any process) wrote meanwhile
+// stays.
 //
 // Call order: create() makes a missing store from the empty table, or
 // taken() once the table holds the file as loaded; save() for every save;

@@ -207,17 +207,18 @@ private:
 
 // Waits for the lock of fd until end; the limit is made on the first wait
 // and serves every file locked in the same one.
-bool lockUntil(int fd, const QString &path, std::chrono::steady_clock::time_point end, std::chrono::milliseconds wait,
-               std::optional<WaitLimit> &limit)
+bool lockUntil(int fd, const QString &path, std::chrono::steady_clock::time_point end, std::optional<WaitLimit> &limit)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         return true;
     if (errno != EWOULDBLOCK && errno != EINTR)
         fail(path, errno);
-    if (wait <= std::chrono::milliseconds::zero())
+    // What is left of the wait: an earlier file of it may have taken some.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero())
         return false;
     if (!limit)
-        limit.emplace(path, wait);
+        limit.emplace(path, left);
     for (;;) {
         if (::flock(fd, LOCK_EX) == 0)
             return true;
@@ -237,7 +238,7 @@ std::optional<FileLock> FileLock::take(const QString &path, mode_t permissions, 
     std::optional<WaitLimit> limit;
     for (;;) {
         FileLock lock(openLockFile(path, permissions));
-        if (!lockUntil(lock.m_fd, path, end, wait, limit))
+        if (!lockUntil(lock.m_fd, path, end, limit))
             return std::nullopt;
         if (stillAtPath(lock.m_fd, path))
             return lock;
